@@ -1,0 +1,474 @@
+#include "platform/fake/fake_backend.h"
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/windows_api.h"
+
+namespace platform {
+
+namespace {
+
+FakeBackend* gActive = nullptr;
+
+std::string Num(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+// GL calls of the program's drawing path: recorded with their arguments.
+void RecordGl(const std::function<std::string()>& text) {
+  FakeBackend* fake = gActive;
+  if (fake == nullptr) return;
+  ++fake->glCallCount;
+  if (fake->recordGl) fake->Record(text());
+}
+
+void WINAPI FakeDrawBuffer(unsigned mode) {
+  RecordGl([&] { return "glDrawBuffer(" + Hex(mode) + ")"; });
+}
+void WINAPI FakeViewport(int x, int y, int w, int h) {
+  RecordGl([&] {
+    return "glViewport(" + Num(x) + ", " + Num(y) + ", " + Num(w) + ", " + Num(h) + ")";
+  });
+}
+void WINAPI FakeMatrixMode(unsigned mode) {
+  RecordGl([&] { return "glMatrixMode(" + Hex(mode) + ")"; });
+}
+void WINAPI FakeLoadIdentity() {
+  RecordGl([] { return std::string("glLoadIdentity()"); });
+}
+void WINAPI FakeOrtho(double l, double r, double b, double t, double n, double f) {
+  RecordGl([&] {
+    return "glOrtho(" + Num(l) + ", " + Num(r) + ", " + Num(b) + ", " + Num(t) + ", " + Num(n) +
+           ", " + Num(f) + ")";
+  });
+}
+void WINAPI FakeClearColor(float r, float g, float b, float a) {
+  RecordGl([&] {
+    return "glClearColor(" + Num(r) + ", " + Num(g) + ", " + Num(b) + ", " + Num(a) + ")";
+  });
+}
+void WINAPI FakeClear(unsigned mask) {
+  RecordGl([&] { return "glClear(" + Hex(mask) + ")"; });
+}
+void WINAPI FakeFlush() {
+  RecordGl([] { return std::string("glFlush()"); });
+}
+void WINAPI FakeBegin(unsigned mode) {
+  RecordGl([&] { return "glBegin(" + Num(mode) + ")"; });
+}
+void WINAPI FakeEnd() {
+  RecordGl([] { return std::string("glEnd()"); });
+}
+void WINAPI FakeColor3f(float r, float g, float b) {
+  RecordGl([&] { return "glColor3f(" + Num(r) + ", " + Num(g) + ", " + Num(b) + ")"; });
+}
+void WINAPI FakeVertex2f(float x, float y) {
+  RecordGl([&] { return "glVertex2f(" + Num(x) + ", " + Num(y) + ")"; });
+}
+const unsigned char* WINAPI FakeGetString(unsigned name) {
+  RecordGl([&] { return "glGetString(" + Hex(name) + ")"; });
+  return reinterpret_cast<const unsigned char*>("Fake");
+}
+// Stands for every other export; the program never calls those.
+void WINAPI FakeUncalled() {}
+
+PROC RecorderFor(const std::string& name) {
+  static const std::map<std::string, PROC> recorders = {
+      {"glDrawBuffer", reinterpret_cast<PROC>(&FakeDrawBuffer)},
+      {"glViewport", reinterpret_cast<PROC>(&FakeViewport)},
+      {"glMatrixMode", reinterpret_cast<PROC>(&FakeMatrixMode)},
+      {"glLoadIdentity", reinterpret_cast<PROC>(&FakeLoadIdentity)},
+      {"glOrtho", reinterpret_cast<PROC>(&FakeOrtho)},
+      {"glClearColor", reinterpret_cast<PROC>(&FakeClearColor)},
+      {"glClear", reinterpret_cast<PROC>(&FakeClear)},
+      {"glFlush", reinterpret_cast<PROC>(&FakeFlush)},
+      {"glBegin", reinterpret_cast<PROC>(&FakeBegin)},
+      {"glEnd", reinterpret_cast<PROC>(&FakeEnd)},
+      {"glColor3f", reinterpret_cast<PROC>(&FakeColor3f)},
+      {"glVertex2f", reinterpret_cast<PROC>(&FakeVertex2f)},
+      {"glGetString", reinterpret_cast<PROC>(&FakeGetString)},
+      {"wglCreateContext", reinterpret_cast<PROC>(&::wglCreateContext)},
+      {"wglMakeCurrent", reinterpret_cast<PROC>(&::wglMakeCurrent)},
+      {"wglGetCurrentContext", reinterpret_cast<PROC>(&::wglGetCurrentContext)},
+      {"wglGetCurrentDC", reinterpret_cast<PROC>(&::wglGetCurrentDC)},
+      {"wglDeleteContext", reinterpret_cast<PROC>(&::wglDeleteContext)},
+      {"wglGetProcAddress", reinterpret_cast<PROC>(&::wglGetProcAddress)},
+      {"wglSwapIntervalEXT", reinterpret_cast<PROC>(&::wglSwapIntervalEXT)},
+      {"wglGetSwapIntervalEXT", reinterpret_cast<PROC>(&::wglGetSwapIntervalEXT)},
+  };
+  auto found = recorders.find(name);
+  return found != recorders.end() ? found->second : reinterpret_cast<PROC>(&FakeUncalled);
+}
+
+std::string Narrow(LPCWSTR name) {
+  std::string text;
+  for (; name != nullptr && *name != 0; ++name) text += static_cast<char>(*name);
+  return text;
+}
+
+LPARAM SizeParam(int width, int height) {
+  return static_cast<LPARAM>((static_cast<unsigned>(height) & 0xFFFF) << 16 |
+                             (static_cast<unsigned>(width) & 0xFFFF));
+}
+
+}  // namespace
+
+FakeBackend::FakeBackend() {
+  gActive = this;
+  SetBackend(this);
+}
+
+FakeBackend::~FakeBackend() {
+  SetBackend(nullptr);
+  gActive = nullptr;
+}
+
+FakeBackend* FakeBackend::Active() { return gActive; }
+
+void FakeBackend::Record(std::string call) { calls.push_back(std::move(call)); }
+
+std::vector<std::string> FakeBackend::CallsStartingWith(const std::string& prefix) const {
+  std::vector<std::string> found;
+  for (const auto& call : calls)
+    if (call.rfind(prefix, 0) == 0) found.push_back(call);
+  return found;
+}
+
+long FakeBackend::CountCalls(const std::string& prefix) const {
+  long count = 0;
+  for (const auto& call : calls)
+    if (call.rfind(prefix, 0) == 0) ++count;
+  return count;
+}
+
+void FakeBackend::PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
+}
+
+HMODULE FakeBackend::LibraryHandle() const {
+  return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x7A110000));
+}
+
+HMODULE FakeBackend::LoadLibraryW(LPCWSTR name) {
+  std::string narrow = Narrow(name);
+  Record("LoadLibraryW(" + narrow + ")");
+  if (!libraryPresent || narrow != "opengl32.dll") {
+    ::SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ++libraryRefs_;
+  return LibraryHandle();
+}
+
+BOOL FakeBackend::FreeLibrary(HMODULE module) {
+  Record("FreeLibrary");
+  if (module != LibraryHandle() || libraryRefs_ == 0) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (failFreeLibrary != 0) {
+    ::SetLastError(failFreeLibrary);
+    return FALSE;
+  }
+  --libraryRefs_;
+  return TRUE;
+}
+
+FARPROC FakeBackend::GetProcAddress(HMODULE module, LPCSTR name) {
+  std::string text = name != nullptr ? name : "";
+  Record("GetProcAddress(" + text + ")");
+  if (module == nullptr || module != LibraryHandle() || libraryRefs_ == 0) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (missingExports.count(text) != 0) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return RecorderFor(text);
+}
+
+BOOL FakeBackend::QueryPerformanceFrequency(LARGE_INTEGER* value) {
+  value->QuadPart = frequency;
+  return TRUE;
+}
+
+BOOL FakeBackend::QueryPerformanceCounter(LARGE_INTEGER* value) {
+  value->QuadPart = counter;
+  return TRUE;
+}
+
+int FakeBackend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  Record("ChoosePixelFormat(flags=" + Hex(pfd != nullptr ? pfd->dwFlags : 0) + ")");
+  if (failChoosePixelFormat != 0) {
+    ::SetLastError(failChoosePixelFormat);
+    return 0;
+  }
+  return dc != nullptr ? 1 : 0;
+}
+
+BOOL FakeBackend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+  Record("SetPixelFormat(" + std::to_string(format) + ")");
+  if (failSetPixelFormat != 0) {
+    ::SetLastError(failSetPixelFormat);
+    return FALSE;
+  }
+  auto found = pixelFormats_.find(dc);
+  if (found != pixelFormats_.end() && found->second != format) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  pixelFormats_[dc] = format;
+  return TRUE;
+}
+
+BOOL FakeBackend::SwapBuffers(HDC) {
+  Record("SwapBuffers");
+  return TRUE;
+}
+
+HGLRC FakeBackend::wglCreateContext(HDC) {
+  Record("wglCreateContext");
+  if (failCreateContext != 0) {
+    ::SetLastError(failCreateContext);
+    return nullptr;
+  }
+  auto rc = reinterpret_cast<HGLRC>(nextHandle_++);
+  contexts_.insert(rc);
+  return rc;
+}
+
+BOOL FakeBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
+  if (rc == nullptr) {
+    Record("wglMakeCurrent(0, 0)");
+    if (failRelease != 0) {
+      ::SetLastError(failRelease);
+      return FALSE;
+    }
+    currentContext = nullptr;
+    currentDC = nullptr;
+    return TRUE;
+  }
+  Record("wglMakeCurrent");
+  if (failMakeCurrent != 0) {
+    ::SetLastError(failMakeCurrent);
+    return FALSE;
+  }
+  if (contexts_.count(rc) == 0 || dc == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  currentContext = rc;
+  currentDC = dc;
+  return TRUE;
+}
+
+HGLRC FakeBackend::wglGetCurrentContext() {
+  Record("wglGetCurrentContext");
+  return currentContext;
+}
+
+HDC FakeBackend::wglGetCurrentDC() {
+  Record("wglGetCurrentDC");
+  return currentDC;
+}
+
+BOOL FakeBackend::wglDeleteContext(HGLRC rc) {
+  Record("wglDeleteContext");
+  if (failDeleteContext != 0) {
+    ::SetLastError(failDeleteContext);
+    return FALSE;
+  }
+  if (contexts_.erase(rc) == 0) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (currentContext == rc) {
+    currentContext = nullptr;
+    currentDC = nullptr;
+  }
+  return TRUE;
+}
+
+PROC FakeBackend::wglGetProcAddress(LPCSTR name) {
+  std::string text = name != nullptr ? name : "";
+  Record("wglGetProcAddress(" + text + ")");
+  if (currentContext == nullptr || missingDriverNames.count(text) != 0) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return RecorderFor(text);
+}
+
+BOOL FakeBackend::wglSwapIntervalEXT(int interval) {
+  Record("wglSwapIntervalEXT(" + std::to_string(interval) + ")");
+  if (!swapControl) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (interval < 0) {
+    ::SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  swapInterval = interval;
+  return TRUE;
+}
+
+int FakeBackend::wglGetSwapIntervalEXT() {
+  Record("wglGetSwapIntervalEXT");
+  return swapInterval;
+}
+
+HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
+  Record("CreateWindowEx(" + params.className + ")");
+  auto window = reinterpret_cast<HWND>(nextHandle_++);
+  Window& record = windows[window];
+  record.proc = params.proc;
+  record.parent = params.parent;
+  record.x = params.x;
+  record.y = params.y;
+  record.width = params.width;
+  record.height = params.height;
+  record.text = params.caption;
+  record.classStyle = params.classStyle;
+  record.style = params.style;
+  record.dc = reinterpret_cast<HDC>(nextHandle_++);
+  if (params.proc != nullptr) {
+    params.proc(window, WM_CREATE, 0, 0);
+    params.proc(window, WM_SIZE, 0, SizeParam(params.width, params.height));
+  }
+  return window;
+}
+
+BOOL FakeBackend::DestroyWindow(HWND window) {
+  auto found = windows.find(window);
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  Record("DestroyWindow");
+  WNDPROC proc = found->second.proc;
+  if (proc != nullptr) proc(window, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  for (const auto& [handle, record] : windows)
+    if (record.parent == window) children.push_back(handle);
+  for (HWND child : children) DestroyWindow(child);
+  windows.erase(window);
+  return TRUE;
+}
+
+BOOL FakeBackend::ShowWindow(HWND window, int command) {
+  auto found = windows.find(window);
+  if (found == windows.end()) return FALSE;
+  BOOL wasVisible = found->second.visible ? TRUE : FALSE;
+  found->second.visible = command != SW_HIDE;
+  return wasVisible;
+}
+
+BOOL FakeBackend::SetWindowText(HWND window, const std::string& utf8) {
+  auto found = windows.find(window);
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  found->second.text = utf8;
+  return TRUE;
+}
+
+BOOL FakeBackend::GetClientRect(HWND window, RECT* rect) {
+  auto found = windows.find(window);
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  *rect = RECT{0, 0, found->second.width, found->second.height};
+  return TRUE;
+}
+
+BOOL FakeBackend::MoveWindow(HWND window, int x, int y, int width, int height) {
+  auto found = windows.find(window);
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool resized = found->second.width != width || found->second.height != height;
+  found->second.x = x;
+  found->second.y = y;
+  found->second.width = width;
+  found->second.height = height;
+  if (resized && found->second.proc != nullptr)
+    found->second.proc(window, WM_SIZE, 0, SizeParam(width, height));
+  return TRUE;
+}
+
+HDC FakeBackend::GetDC(HWND window) {
+  if (failGetDC != 0) {
+    ::SetLastError(failGetDC);
+    return nullptr;
+  }
+  auto found = windows.find(window);
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return found->second.dc;
+}
+
+int FakeBackend::ReleaseDC(HWND, HDC) { return 1; }
+
+BOOL FakeBackend::RedrawWindow(HWND window) {
+  auto found = windows.find(window);
+  if (found == windows.end() || found->second.proc == nullptr) return FALSE;
+  WNDPROC proc = found->second.proc;
+  proc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(found->second.dc), 0);
+  proc(window, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+LRESULT FakeBackend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto found = windows.find(window);
+  if (found == windows.end() || found->second.proc == nullptr) return 0;
+  return found->second.proc(window, message, wParam, lParam);
+}
+
+BOOL FakeBackend::PeekMessage(MSG* msg) {
+  if (queue.empty()) return FALSE;
+  *msg = queue.front();
+  queue.pop_front();
+  return TRUE;
+}
+
+BOOL FakeBackend::WaitMessage() { return TRUE; }
+
+LRESULT FakeBackend::DispatchMessage(const MSG* msg) {
+  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void FakeBackend::PostQuitMessage(int exitCode) {
+  PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+}
+
+int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, int, int) {
+  Record("MessageBox(" + text + ")");
+  messageBoxes.push_back(text);
+  lastErrorAtMessageBox.push_back(::GetLastError());
+  // A real box makes calls of its own that overwrite the code; callers must not rely on it.
+  ::SetLastError(ERROR_SUCCESS);
+  return IDOK;
+}
+
+void FakeBackend::GetScreenSize(int* width, int* height) {
+  *width = screenWidth;
+  *height = screenHeight;
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+// A recording backend for tests: every platform call, and the GL calls that the program makes,
+// are appended to `calls` in order; faults are injected through the public settings.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+class FakeBackend : public Backend {
+ public:
+  // Installs itself as the current backend; the destructor uninstalls it.
+  FakeBackend();
+  ~FakeBackend() override;
+  FakeBackend(const FakeBackend&) = delete;
+  FakeBackend& operator=(const FakeBackend&) = delete;
+
+  static FakeBackend* Active();
+
+  // --- Settings (faults). A nonzero DWORD fault makes that call fail with that error code.
+  bool libraryPresent = true;               // LoadLibraryW("opengl32.dll") succeeds
+  std::set<std::string> missingExports;     // GetProcAddress on the library answers nil
+  std::set<std::string> missingDriverNames; // wglGetProcAddress answers nil
+  bool swapControl = true;                  // wglSwapIntervalEXT applies the interval
+  DWORD failFreeLibrary = 0;
+  DWORD failGetDC = 0;
+  DWORD failChoosePixelFormat = 0;
+  DWORD failSetPixelFormat = 0;
+  DWORD failCreateContext = 0;
+  DWORD failMakeCurrent = 0;  // make-current with a context
+  DWORD failRelease = 0;      // wglMakeCurrent(0, 0)
+  DWORD failDeleteContext = 0;
+  bool recordGl = true;  // record the GL calls of the recorded set (off: count only)
+  LONGLONG counter = 0;
+  LONGLONG frequency = 1000000000;
+
+  // --- What happened.
+  std::vector<std::string> calls;
+  std::vector<std::string> messageBoxes;
+  std::vector<DWORD> lastErrorAtMessageBox;  // last-error code when each box was shown
+  long glCallCount = 0;                      // GL calls of the recorded set, recorded or not
+  int swapInterval = 0;
+
+  // Calls whose text starts with the prefix, in order.
+  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+  long CountCalls(const std::string& prefix) const;
+  void ClearCalls() { calls.clear(); }
+  void Record(std::string call);
+
+  // The current context and DC of the (single) test thread.
+  HGLRC currentContext = nullptr;
+  HDC currentDC = nullptr;
+
+  // Messages that PeekMessage hands out, in order.
+  std::deque<MSG> queue;
+  void PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  struct Window {
+    WNDPROC proc = nullptr;
+    HWND parent = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string text;
+    DWORD classStyle = 0;
+    DWORD style = 0;
+    bool visible = false;
+    HDC dc = nullptr;
+  };
+  std::map<HWND, Window> windows;
+
+  HMODULE LibraryHandle() const;
+
+  HMODULE LoadLibraryW(LPCWSTR name) override;
+  BOOL FreeLibrary(HMODULE module) override;
+  FARPROC GetProcAddress(HMODULE module, LPCSTR name) override;
+  BOOL QueryPerformanceFrequency(LARGE_INTEGER* value) override;
+  BOOL QueryPerformanceCounter(LARGE_INTEGER* value) override;
+
+  int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) override;
+  BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) override;
+  BOOL SwapBuffers(HDC dc) override;
+  HGLRC wglCreateContext(HDC dc) override;
+  BOOL wglMakeCurrent(HDC dc, HGLRC rc) override;
+  HGLRC wglGetCurrentContext() override;
+  HDC wglGetCurrentDC() override;
+  BOOL wglDeleteContext(HGLRC rc) override;
+  PROC wglGetProcAddress(LPCSTR name) override;
+  BOOL wglSwapIntervalEXT(int interval) override;
+  int wglGetSwapIntervalEXT() override;
+
+  HWND CreateWindowEx(const WindowCreateParams& params) override;
+  BOOL DestroyWindow(HWND window) override;
+  BOOL ShowWindow(HWND window, int command) override;
+  BOOL SetWindowText(HWND window, const std::string& utf8) override;
+  BOOL GetClientRect(HWND window, RECT* rect) override;
+  BOOL MoveWindow(HWND window, int x, int y, int width, int height) override;
+  HDC GetDC(HWND window) override;
+  int ReleaseDC(HWND window, HDC dc) override;
+  BOOL RedrawWindow(HWND window) override;
+  LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  BOOL PeekMessage(MSG* msg) override;
+  BOOL WaitMessage() override;
+  LRESULT DispatchMessage(const MSG* msg) override;
+  void PostQuitMessage(int exitCode) override;
+
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
+                 int y) override;
+  void GetScreenSize(int* width, int* height) override;
+
+  int screenWidth = 1024;
+  int screenHeight = 768;
+
+ private:
+  int libraryRefs_ = 0;
+  std::map<HDC, int> pixelFormats_;
+  std::set<HGLRC> contexts_;
+  std::uintptr_t nextHandle_ = 0x1000;
+};
+
+}  // namespace platform

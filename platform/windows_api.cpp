@@ -1,0 +1,54 @@
+#include "platform/windows_api.h"
+
+#include "platform/backend.h"
+
+namespace {
+thread_local DWORD tLastError = ERROR_SUCCESS;
+platform::Backend* gInstalled = nullptr;
+}  // namespace
+
+namespace platform {
+
+Backend& DefaultBackend();  // the X11 backend, platform/x11
+
+Backend& CurrentBackend() { return gInstalled != nullptr ? *gInstalled : DefaultBackend(); }
+
+void SetBackend(Backend* backend) { gInstalled = backend; }
+
+}  // namespace platform
+
+using platform::CurrentBackend;
+
+DWORD GetLastError() { return tLastError; }
+void SetLastError(DWORD code) { tLastError = code; }
+
+HMODULE LoadLibraryW(LPCWSTR name) { return CurrentBackend().LoadLibraryW(name); }
+BOOL FreeLibrary(HMODULE module) { return CurrentBackend().FreeLibrary(module); }
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  return CurrentBackend().GetProcAddress(module, name);
+}
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  return CurrentBackend().QueryPerformanceFrequency(frequency);
+}
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+  return CurrentBackend().QueryPerformanceCounter(count);
+}
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  return CurrentBackend().ChoosePixelFormat(dc, pfd);
+}
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
+  return CurrentBackend().SetPixelFormat(dc, format, pfd);
+}
+BOOL SwapBuffers(HDC dc) { return CurrentBackend().SwapBuffers(dc); }
+
+HGLRC WINAPI wglCreateContext(HDC dc) { return CurrentBackend().wglCreateContext(dc); }
+BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC rc) { return CurrentBackend().wglMakeCurrent(dc, rc); }
+HGLRC WINAPI wglGetCurrentContext() { return CurrentBackend().wglGetCurrentContext(); }
+HDC WINAPI wglGetCurrentDC() { return CurrentBackend().wglGetCurrentDC(); }
+BOOL WINAPI wglDeleteContext(HGLRC rc) { return CurrentBackend().wglDeleteContext(rc); }
+PROC WINAPI wglGetProcAddress(LPCSTR name) { return CurrentBackend().wglGetProcAddress(name); }
+BOOL WINAPI wglSwapIntervalEXT(int interval) {
+  return CurrentBackend().wglSwapIntervalEXT(interval);
+}
+int WINAPI wglGetSwapIntervalEXT() { return CurrentBackend().wglGetSwapIntervalEXT(); }
