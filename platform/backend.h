@@ -71,8 +71,8 @@ class Backend {
   virtual void PostQuitMessage(int exitCode) = 0;
 
   // A modal message box with the text and an OK button; returns when it is dismissed.
-  virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
-                         int x, int y) = 0;
+  virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
+                         int y) = 0;
   virtual void GetScreenSize(int* width, int* height) = 0;
 };
 

@@ -11,19 +11,31 @@ namespace platform {
 
 Backend& DefaultBackend();  // the X11 backend, platform/x11
 
-Backend& CurrentBackend() { return gInstalled != nullptr ? *gInstalled : DefaultBackend(); }
+Backend& CurrentBackend() {
+  return gInstalled != nullptr ? *gInstalled : DefaultBackend();
+}
 
-void SetBackend(Backend* backend) { gInstalled = backend; }
+void SetBackend(Backend* backend) {
+  gInstalled = backend;
+}
 
 }  // namespace platform
 
 using platform::CurrentBackend;
 
-DWORD GetLastError() { return tLastError; }
-void SetLastError(DWORD code) { tLastError = code; }
+DWORD GetLastError() {
+  return tLastError;
+}
+void SetLastError(DWORD code) {
+  tLastError = code;
+}
 
-HMODULE LoadLibraryW(LPCWSTR name) { return CurrentBackend().LoadLibraryW(name); }
-BOOL FreeLibrary(HMODULE module) { return CurrentBackend().FreeLibrary(module); }
+HMODULE LoadLibraryW(LPCWSTR name) {
+  return CurrentBackend().LoadLibraryW(name);
+}
+BOOL FreeLibrary(HMODULE module) {
+  return CurrentBackend().FreeLibrary(module);
+}
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   return CurrentBackend().GetProcAddress(module, name);
 }
@@ -40,15 +52,31 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
   return CurrentBackend().SetPixelFormat(dc, format, pfd);
 }
-BOOL SwapBuffers(HDC dc) { return CurrentBackend().SwapBuffers(dc); }
+BOOL SwapBuffers(HDC dc) {
+  return CurrentBackend().SwapBuffers(dc);
+}
 
-HGLRC WINAPI wglCreateContext(HDC dc) { return CurrentBackend().wglCreateContext(dc); }
-BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC rc) { return CurrentBackend().wglMakeCurrent(dc, rc); }
-HGLRC WINAPI wglGetCurrentContext() { return CurrentBackend().wglGetCurrentContext(); }
-HDC WINAPI wglGetCurrentDC() { return CurrentBackend().wglGetCurrentDC(); }
-BOOL WINAPI wglDeleteContext(HGLRC rc) { return CurrentBackend().wglDeleteContext(rc); }
-PROC WINAPI wglGetProcAddress(LPCSTR name) { return CurrentBackend().wglGetProcAddress(name); }
+HGLRC WINAPI wglCreateContext(HDC dc) {
+  return CurrentBackend().wglCreateContext(dc);
+}
+BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC rc) {
+  return CurrentBackend().wglMakeCurrent(dc, rc);
+}
+HGLRC WINAPI wglGetCurrentContext() {
+  return CurrentBackend().wglGetCurrentContext();
+}
+HDC WINAPI wglGetCurrentDC() {
+  return CurrentBackend().wglGetCurrentDC();
+}
+BOOL WINAPI wglDeleteContext(HGLRC rc) {
+  return CurrentBackend().wglDeleteContext(rc);
+}
+PROC WINAPI wglGetProcAddress(LPCSTR name) {
+  return CurrentBackend().wglGetProcAddress(name);
+}
 BOOL WINAPI wglSwapIntervalEXT(int interval) {
   return CurrentBackend().wglSwapIntervalEXT(interval);
 }
-int WINAPI wglGetSwapIntervalEXT() { return CurrentBackend().wglGetSwapIntervalEXT(); }
+int WINAPI wglGetSwapIntervalEXT() {
+  return CurrentBackend().wglGetSwapIntervalEXT();
+}

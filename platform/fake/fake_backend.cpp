@@ -35,9 +35,8 @@ void WINAPI FakeDrawBuffer(unsigned mode) {
   RecordGl([&] { return "glDrawBuffer(" + Hex(mode) + ")"; });
 }
 void WINAPI FakeViewport(int x, int y, int w, int h) {
-  RecordGl([&] {
-    return "glViewport(" + Num(x) + ", " + Num(y) + ", " + Num(w) + ", " + Num(h) + ")";
-  });
+  RecordGl(
+      [&] { return "glViewport(" + Num(x) + ", " + Num(y) + ", " + Num(w) + ", " + Num(h) + ")"; });
 }
 void WINAPI FakeMatrixMode(unsigned mode) {
   RecordGl([&] { return "glMatrixMode(" + Hex(mode) + ")"; });
@@ -132,9 +131,13 @@ FakeBackend::~FakeBackend() {
   gActive = nullptr;
 }
 
-FakeBackend* FakeBackend::Active() { return gActive; }
+FakeBackend* FakeBackend::Active() {
+  return gActive;
+}
 
-void FakeBackend::Record(std::string call) { calls.push_back(std::move(call)); }
+void FakeBackend::Record(std::string call) {
+  calls.push_back(std::move(call));
+}
 
 std::vector<std::string> FakeBackend::CallsStartingWith(const std::string& prefix) const {
   std::vector<std::string> found;
@@ -423,7 +426,9 @@ HDC FakeBackend::GetDC(HWND window) {
   return found->second.dc;
 }
 
-int FakeBackend::ReleaseDC(HWND, HDC) { return 1; }
+int FakeBackend::ReleaseDC(HWND, HDC) {
+  return 1;
+}
 
 BOOL FakeBackend::RedrawWindow(HWND window) {
   auto found = windows.find(window);
@@ -447,7 +452,9 @@ BOOL FakeBackend::PeekMessage(MSG* msg) {
   return TRUE;
 }
 
-BOOL FakeBackend::WaitMessage() { return TRUE; }
+BOOL FakeBackend::WaitMessage() {
+  return TRUE;
+}
 
 LRESULT FakeBackend::DispatchMessage(const MSG* msg) {
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);

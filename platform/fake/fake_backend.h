@@ -23,10 +23,10 @@ class FakeBackend : public Backend {
   static FakeBackend* Active();
 
   // --- Settings (faults). A nonzero DWORD fault makes that call fail with that error code.
-  bool libraryPresent = true;               // LoadLibraryW("opengl32.dll") succeeds
-  std::set<std::string> missingExports;     // GetProcAddress on the library answers nil
-  std::set<std::string> missingDriverNames; // wglGetProcAddress answers nil
-  bool swapControl = true;                  // wglSwapIntervalEXT applies the interval
+  bool libraryPresent = true;                // LoadLibraryW("opengl32.dll") succeeds
+  std::set<std::string> missingExports;      // GetProcAddress on the library answers nil
+  std::set<std::string> missingDriverNames;  // wglGetProcAddress answers nil
+  bool swapControl = true;                   // wglSwapIntervalEXT applies the interval
   DWORD failFreeLibrary = 0;
   DWORD failGetDC = 0;
   DWORD failChoosePixelFormat = 0;
