@@ -1,0 +1,223 @@
+#include "scene/Unit_TNumberVisualizer.h"
+
+#include <memory>
+
+#include "glapi/unit_opengl_api_100_types_version_011.h"
+#include "glapi/unit_opengl_api_110_routines_version_011.h"
+
+namespace Unit_TNumberVisualizer {
+
+namespace {
+
+constexpr int kCodes = 65536;
+
+// The ten digit entries, rows top to bottom, as the program has always drawn them.
+// clang-format off
+const TDigitPattern kDigits[10] = {
+    {{  // 0
+        "  OOOOOOOO  ",
+        " O       OO ",
+        " O      O O ",
+        " O     O  O ",
+        " O    O   O ",
+        " O   O    O ",
+        " O  O     O ",
+        " O O      O ",
+        " OO       O ",
+        " O        O ",
+        "  OOOOOOOO  ",
+    }},
+    {{  // 1
+        "     OO     ",
+        "   OO O     ",
+        " OO   O     ",
+        "      O     ",
+        "      O     ",
+        "      O     ",
+        "      O     ",
+        "      O     ",
+        "      O     ",
+        "      O     ",
+        " OOOOOOOOOO ",
+    }},
+    {{  // 2
+        "    OOOOOO  ",
+        "  OO      O ",
+        " O         O",
+        "           O",
+        "          O ",
+        "        OO  ",
+        "      OO    ",
+        "    OO      ",
+        "  OO        ",
+        " O          ",
+        " OOOOOOOOOOO",
+    }},
+    {{  // 3
+        "  OOOOOOOO  ",
+        " O        O ",
+        "           O",
+        "           O",
+        "          O ",
+        "    OOOOOO  ",
+        "          O ",
+        "           O",
+        "           O",
+        " O        O ",
+        "  OOOOOOOO  ",
+    }},
+    {{  // 4
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " OOOOOOOOOOO",
+        "          O ",
+        "          O ",
+        "          O ",
+        "          O ",
+        "          O ",
+    }},
+    {{  // 5
+        " OOOOOOOOOO ",
+        " O          ",
+        " O          ",
+        " O          ",
+        " O          ",
+        " OOOOOOOOOO ",
+        "           O",
+        "           O",
+        "           O",
+        "           O",
+        " OOOOOOOOOO ",
+    }},
+    {{  // 6
+        "      OOOOO ",
+        "    OO      ",
+        "  OO        ",
+        " O          ",
+        " O          ",
+        " OOOOOOOOO  ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        "  OOOOOOOO  ",
+    }},
+    {{  // 7
+        " OOOOOOOOOOO",
+        "          O ",
+        "         O  ",
+        "        O   ",
+        "       O    ",
+        "      O     ",
+        "     O      ",
+        "    O       ",
+        "   O        ",
+        "  O         ",
+        " O          ",
+    }},
+    {{  // 8
+        "  OOOOOOOO  ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        "  OOOOOOOO  ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        "  OOOOOOOO  ",
+    }},
+    {{  // 9
+        "  OOOOOOOO  ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        " O        O ",
+        "  OOOOOOOO  ",
+        "          O ",
+        "          O ",
+        "          O ",
+        "          O ",
+        "  OOOOOOOO  ",
+    }},
+};
+// clang-format on
+
+// Every code indexes the table directly. The 65,526 codes without a pattern share one empty
+// entry, so the table is one pointer per code rather than 65,536 sets of strings.
+struct TDigitTable {
+  TDigitPattern empty;
+  std::array<TDigitPattern, 10> digits;
+  std::array<const TDigitPattern*, kCodes> entries;
+};
+
+std::unique_ptr<TDigitTable> DigitPatterns;
+
+}  // namespace
+
+void Initialization() {
+  DigitPatterns = std::make_unique<TDigitTable>();
+  DigitPatterns->entries.fill(&DigitPatterns->empty);
+  for (int digit = 0; digit < 10; ++digit) {
+    DigitPatterns->digits[digit] = kDigits[digit];
+    DigitPatterns->entries[u'0' + digit] = &DigitPatterns->digits[digit];
+  }
+}
+
+void Finalization() {
+  DigitPatterns.reset();
+}
+
+const TDigitPattern& PatternOf(char16_t character) {
+  return *DigitPatterns->entries[character];
+}
+
+void DrawDigit(std::int32_t x, std::int32_t y, char16_t character) {
+  const TDigitPattern& pattern = *DigitPatterns->entries[character];
+  for (int r = 0; r < kRows; ++r) {
+    const std::string& s = pattern[r];
+    const std::int32_t top = y + kCellSize * r;
+    for (std::size_t c = 0; c < s.size(); ++c) {
+      if (s[c] != 'O') continue;
+      const std::int32_t left = x + kCellSize * static_cast<std::int32_t>(c);
+      const auto leftF = static_cast<GLfloat>(left);
+      const auto topF = static_cast<GLfloat>(top);
+      const auto rightF = static_cast<GLfloat>(left + kCellSize);
+      const auto bottomF = static_cast<GLfloat>(top + kCellSize);
+      TOpenGLAPIVersion110::glVertex2f(leftF, topF);
+      TOpenGLAPIVersion110::glVertex2f(rightF, topF);
+      TOpenGLAPIVersion110::glVertex2f(rightF, bottomF);
+      TOpenGLAPIVersion110::glVertex2f(leftF, bottomF);
+    }
+  }
+}
+
+void DrawNumberText(std::int32_t x, std::int32_t y, std::u16string_view text) {
+  TOpenGLAPIVersion110::glBegin(GL_QUADS);
+  TOpenGLAPIVersion110::glColor3f(1.0f, 1.0f, 1.0f);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    DrawDigit(x + kCharacterAdvance * static_cast<std::int32_t>(i), y, text[i]);
+  TOpenGLAPIVersion110::glEnd();
+}
+
+void DrawNumber(std::int32_t x, std::int32_t y, std::int64_t value) {
+  // Built on the stack: this runs every frame and must not allocate.
+  char16_t buffer[24];
+  char16_t* end = buffer + sizeof buffer / sizeof buffer[0];
+  char16_t* start = end;
+  // Unsigned magnitude, so the most negative value converts too.
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--start = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--start = u'-';
+  DrawNumberText(x, y, std::u16string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+}  // namespace Unit_TNumberVisualizer

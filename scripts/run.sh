@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds Tallivox and runs it on the user's display. Without a display it starts a virtual one,
+# prints the window caption each time it changes and keeps a screenshot of the window in
+# tallivox-screenshot.png, until interrupted or for the number of seconds given.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-}"
+if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/run.sh [seconds]" >&2
+  exit 2
+fi
+
+bash scripts/setup.sh
+cmake -S . -B build >/dev/null
+cmake --build build -j "$(nproc)" --target tallivox
+program="$PWD/build/tallivox"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  if [ -n "$seconds" ]; then exec timeout --foreground -s TERM "$seconds" "$program"; fi
+  exec "$program"
+fi
+
+echo "run: no display; starting a virtual one"
+Xvfb :73 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:73
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$program" &
+app=$!
+stop() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap 'stop; exit 0' INT TERM
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name 'Tallivox' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "run: the program's window did not appear" >&2
+  stop
+  exit 1
+fi
+
+start=$(date +%s)
+last=""
+shot=0
+while kill -0 "$app" 2>/dev/null; do
+  caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
+  if [ -n "$caption" ] && [ "$caption" != "$last" ]; then
+    echo "$caption"
+    last="$caption"
+  fi
+  now=$(date +%s)
+  if [ $((now - shot)) -ge 2 ]; then
+    import -window "$window" tallivox-screenshot.png 2>/dev/null || true
+    shot=$now
+  fi
+  if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
+  sleep 0.2
+done
+import -window "$window" tallivox-screenshot.png 2>/dev/null && echo "run: screenshot in tallivox-screenshot.png"
+stop
