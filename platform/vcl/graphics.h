@@ -1,0 +1,44 @@
+// Colours, fonts and the canvas. Our controls draw with OpenGL, so the canvas only hands out
+// the window's device context.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vcl/classes.h"
+#include "platform/windows_types.h"
+
+// 0x00BBGGRR, or a system colour (0xFF000000 | index), as in the form resource.
+using TColor = std::int32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
+constexpr TColor clDefault = 0x20000000;
+constexpr TColor clNone = 0x1FFFFFFF;
+
+class TFont : public TPersistent {
+ public:
+  std::string ClassName() const override { return "TFont"; }
+  void PublishProperties(TPublisher& Publisher) override;
+
+  std::string Name = "Tahoma";
+  int Height = -11;  // negative: character height in pixels, as the resource writes it
+};
+
+class TWinControl;
+
+// The device context of a control's window. Handle() asks the backend for it anew at every
+// call (GetDC on the window; with one DC per window this is always the same one) and answers 0
+// when the window does not exist or GetDC fails (the last-error code tells why).
+class TCanvas {
+ public:
+  explicit TCanvas(TWinControl* Control) : mControl(Control) {}
+  HDC Handle() const;
+
+ private:
+  TWinControl* mControl;
+};
