@@ -111,6 +111,10 @@ class TComponent : public TPersistent {
   // Used by the resource reader.
   void SetLoading(bool Loading);
 
+ protected:
+  // Frees the owned components, the last created first.
+  void DestroyComponents();
+
  private:
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);

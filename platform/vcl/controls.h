@@ -124,6 +124,8 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   // True when a handler took the wheel message.
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  // After the bounds have changed, before the parent realigns.
+  virtual void BoundsChanged(int OldWidth, int OldHeight);
 
   int mLeft = 0, mTop = 0, mWidth = 0, mHeight = 0;
   TAlign mAlign = alNone;
@@ -163,7 +165,6 @@ class TWinControl : public TControl {
   // alNone keep their bounds, alNone follows its anchors when the size changes).
   void Realign();
 
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetVisible(bool Value) override;
   void Loaded() override;
 
@@ -181,6 +182,8 @@ class TWinControl : public TControl {
   void DestroyHandle();       // the children's windows, then DestroyWnd
   // WM_PAINT: the base does nothing; TCustomControl calls Paint.
   virtual void PaintWindow();
+  // Moves the window and lays out the children.
+  void BoundsChanged(int OldWidth, int OldHeight) override;
 
   std::string mCaption;
 
@@ -189,6 +192,7 @@ class TWinControl : public TControl {
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
   void SizeChanged(int NewWidth, int NewHeight);
+  void AlignControls(int OldWidth, int OldHeight);
   void HandleMouse(TMessage& Message);
   // The window procedure that the backend calls for every window made here.
   static LRESULT WndProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -198,6 +202,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> mControls;
   bool mMouseInside = false;
   bool mClicked = false;
+  bool mAligning = false;
   TPoint mMousePos;
 };
 

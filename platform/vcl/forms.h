@@ -78,7 +78,10 @@ class TForm : public TWinControl {
 class TApplication : public TComponent {
  public:
   explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
   std::string ClassName() const override { return "TApplication"; }
+  // Frees the forms while the application is whole.
+  void BeforeDestruction() override;
 
   // Nothing to set up beyond FrameworkStartUp: kept so that the entry routine keeps its order.
   void Initialize();
@@ -143,6 +146,9 @@ class TApplicationEvents : public TComponent {
 
   std::function<void(TObject* Sender, bool& Done)> OnIdle;
   std::function<void(MSG& Msg, bool& Handled)> OnMessage;
+
+ private:
+  TApplication* mApplication;  // the one it joined
 };
 
 extern TApplication* Application;

@@ -1,0 +1,234 @@
+#include "platform/vcl/forms.h"
+
+#include <algorithm>
+
+#include "platform/backend.h"
+#include "platform/vcl/dialogs.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+platform::Backend& Backend() {
+  return platform::CurrentBackend();
+}
+
+}  // namespace
+
+// --- TFont ----------------------------------------------------------------------------------
+
+void TFont::PublishProperties(TPublisher& Publisher) {
+  TPersistent::PublishProperties(Publisher);
+  Publisher.String("Name", [this](const std::string& Value) { Name = Value; });
+  Publisher.Integer("Height", [this](int Value) { Height = Value; });
+}
+
+// --- TForm ----------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  mVisible = false;
+}
+
+void TForm::PublishProperties(TPublisher& Publisher) {
+  TWinControl::PublishProperties(Publisher);
+  Publisher.String("Caption", [this](const std::string& Value) { SetCaption(Value); });
+  Publisher.Integer("ClientWidth", [this](int Value) { SetClientWidth(Value); });
+  Publisher.Integer("ClientHeight", [this](int Value) { SetClientHeight(Value); });
+  Publisher.Integer("Color", [this](int Value) { Color = Value; },
+                    {{"clBlack", clBlack},
+                     {"clWhite", clWhite},
+                     {"clRed", clRed},
+                     {"clLime", clLime},
+                     {"clBlue", clBlue},
+                     {"clBtnFace", clBtnFace},
+                     {"clWindow", clWindow},
+                     {"clDefault", clDefault},
+                     {"clNone", clNone}});
+  Publisher.Object("Font", Font);
+  Publisher.Integer("PixelsPerInch", [this](int Value) { PixelsPerInch = Value; });
+  Publisher.Boolean("OldCreateOrder", [this](bool Value) {
+    if (Value)
+      throw std::runtime_error("True is not provided: OnCreate comes once the form is built");
+    OldCreateOrder = Value;
+  });
+  Publisher.Enumeration<TPosition>("Position",
+                                   {{"poDesigned", poDesigned},
+                                    {"poDefault", poDefault},
+                                    {"poDefaultPosOnly", poDefaultPosOnly},
+                                    {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                    {"poScreenCenter", poScreenCenter},
+                                    {"poDesktopCenter", poDesktopCenter},
+                                    {"poMainFormCenter", poMainFormCenter},
+                                    {"poOwnerFormCenter", poOwnerFormCenter}},
+                                   [this](TPosition Value) { Position = Value; });
+  Publisher.Event("OnCreate", OnCreate);
+}
+
+void TForm::ReadFormResource() {
+  std::string_view Text = FormResource();
+  if (Text.empty()) throw EFormResourceError(0, ClassName() + " has no form resource");
+  ReadComponentResource(this, Text);
+  if (OnCreate) {
+    try {
+      OnCreate(this);
+    } catch (const std::exception& Error) {
+      if (Application == nullptr) throw;
+      Application->HandleException(Error);
+    }
+  }
+}
+
+void TForm::SetCaption(const std::string& Value) {
+  mCaption = Value;
+  if (HandleAllocated()) Backend().SetWindowText(Handle(), Value);
+}
+
+void TForm::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  Params.Style = WS_OVERLAPPEDWINDOW;
+  Params.WndParent = nullptr;
+  if (Application != nullptr && Application->MainForm() == this && !Application->Title.empty())
+    Params.WinClassName = Application->Title;
+}
+
+void TForm::Show() {
+  if (!mPositioned && !HandleAllocated()) {
+    mPositioned = true;
+    TForm* Main = Application != nullptr ? Application->MainForm() : nullptr;
+    bool OnMainForm = (Position == poMainFormCenter || Position == poOwnerFormCenter) &&
+                      Main != nullptr && Main != this;
+    if (OnMainForm) {
+      SetBounds(Main->Left() + (Main->Width() - Width()) / 2,
+                Main->Top() + (Main->Height() - Height()) / 2, Width(), Height());
+    } else if (Position == poScreenCenter || Position == poDesktopCenter ||
+               Position == poMainFormCenter || Position == poOwnerFormCenter) {
+      int ScreenWidth = 0, ScreenHeight = 0;
+      Backend().GetScreenSize(&ScreenWidth, &ScreenHeight);
+      SetBounds((ScreenWidth - Width()) / 2, (ScreenHeight - Height()) / 2, Width(), Height());
+    }
+  }
+  if (HandleAllocated()) {
+    SetVisible(true);
+  } else {
+    mVisible = true;
+    CreateHandle();  // shows the window, as it is visible
+  }
+}
+
+void TForm::Close() {
+  if (Application != nullptr && Application->MainForm() == this)
+    Application->Terminate();
+  else
+    Hide();
+}
+
+void TForm::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_CLOSE) {
+    Close();
+    Message.Result = 0;
+    return;
+  }
+  TWinControl::Dispatch(Message);
+}
+
+// --- TApplication ---------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+  mMainForm = nullptr;
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  // The forms go while the application is whole: their windows' handlers may still use it.
+  DestroyComponents();
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::Run() {
+  if (mMainForm == nullptr) return;
+  mMainForm->Show();
+  while (!mTerminated) {
+    try {
+      if (!ProcessMessage()) Idle();
+    } catch (const std::exception& Error) {
+      HandleException(Error);
+    }
+  }
+}
+
+void TApplication::Terminate() {
+  mTerminated = true;
+  // Also ends any modal loop that is running now.
+  Backend().PostQuitMessage(0);
+}
+
+void TApplication::ProcessMessages() {
+  while (!mTerminated && ProcessMessage()) {
+  }
+}
+
+bool TApplication::ProcessMessage() {
+  MSG Msg{};
+  if (!Backend().PeekMessage(&Msg)) return false;
+  if (Msg.message == WM_QUIT) {
+    mTerminated = true;
+    return true;
+  }
+  bool Handled = false;
+  for (std::size_t Index = 0; Index < mEvents.size() && !Handled; ++Index)
+    if (mEvents[Index]->OnMessage) mEvents[Index]->OnMessage(Msg, Handled);
+  if (!Handled) Backend().DispatchMessage(&Msg);
+  return true;
+}
+
+void TApplication::Idle() {
+  bool Done = true;
+  for (std::size_t Index = 0; Index < mEvents.size(); ++Index)
+    if (mEvents[Index]->OnIdle) mEvents[Index]->OnIdle(this, Done);
+  if (Done && !mTerminated) Backend().WaitMessage();
+}
+
+void TApplication::HandleException(const std::exception& Error) {
+  ShowMessagePos(Error.what(), -1, -1);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == mMainForm) mMainForm = nullptr;
+}
+
+// --- TApplicationEvents ---------------------------------------------------------------------
+
+TApplicationEvents::TApplicationEvents(TComponent* AOwner)
+    : TComponent(AOwner), mApplication(Application) {
+  if (mApplication != nullptr) mApplication->mEvents.push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  if (mApplication != nullptr) {
+    auto& Events = mApplication->mEvents;
+    Events.erase(std::remove(Events.begin(), Events.end(), this), Events.end());
+  }
+}
+
+void TApplicationEvents::PublishProperties(TPublisher& Publisher) {
+  TComponent::PublishProperties(Publisher);
+  Publisher.Event("OnIdle", OnIdle);
+  Publisher.Event("OnMessage", OnMessage);
+}
+
+// --- Start-up and shut-down -----------------------------------------------------------------
+
+void FrameworkStartUp() {
+  if (Application == nullptr) Application = new TApplication(nullptr);
+  RegisterClass<TApplicationEvents>("TApplicationEvents");
+}
+
+void FrameworkShutDown() {
+  if (Application != nullptr) Application->Free();
+  Application = nullptr;
+}
