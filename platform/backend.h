@@ -28,6 +28,12 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
+  // False, with a one-line reason, when the backend cannot work at all (no display).
+  virtual bool Ready(std::string& problem) {
+    (void)problem;
+    return true;
+  }
+
   // Kernel: every failing call sets the last-error code (SetLastError).
   virtual HMODULE LoadLibraryW(LPCWSTR name) = 0;
   virtual BOOL FreeLibrary(HMODULE module) = 0;

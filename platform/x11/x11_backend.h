@@ -36,6 +36,9 @@ void UnregisterDeviceContext(HDC dc);
 
 class X11Backend : public Backend {
  public:
+  // x11_ready.cpp
+  bool Ready(std::string& problem) override;
+
   // x11_kernel.cpp
   HMODULE LoadLibraryW(LPCWSTR name) override;
   BOOL FreeLibrary(HMODULE module) override;
