@@ -1,0 +1,213 @@
+"""Runs the reference loop and the program alternately on the current X display and reports
+their frame rates, the ratio, peak memory, time to the first frame and whether each caption's
+rate agrees with the swaps counted over its interval. bench/run.sh sets up the display and calls
+this; it can also be run by hand on any display with GLX."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_analysis as ba  # noqa: E402
+
+TARGET_RATIO = 0.98
+AGREEMENT = 0.01
+SERIES = [("604x422", False), ("1920x1080", True)]
+
+
+class Tools:
+    def __init__(self, build, program):
+        self.reference = os.path.join(build, "bench", "reference_loop")
+        self.probe = os.path.join(build, "bench", "bench_probe")
+        self.shim = os.path.join(build, "bench", "libtallivox_bench_trace.so")
+        self.program = program
+
+    def probe_run(self, *args, timeout=30):
+        return subprocess.run([self.probe, *args], capture_output=True, text=True,
+                              timeout=timeout)
+
+
+class Run:
+    """Figures of one run of one side."""
+
+    def __init__(self, side, size):
+        self.side, self.size = side, size
+        self.fps = None
+        self.intervals = 0
+        self.hwm_kb = None
+        self.first_frame_ms = None
+        self.exit_status = None
+        self.agreement = None  # worst relative deviation caption vs swaps
+        self.agreement_intervals = 0
+        self.digits = "-"
+        self.error = None
+
+
+def find_window(tools, side, process, timeout=20.0):
+    """The window of the launched process; None when none shows up or the process ends."""
+    how = ["--pid", str(process.pid)] if side == "reference" else ["--name", ba.PROGRAM_CAPTION]
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        found = tools.probe_run("find", *how, "--timeout", "0.5")
+        if found.returncode == 0 and found.stdout.strip():
+            return found.stdout.strip()
+    return None
+
+
+def run_one(tools, side, size, resize, seconds, workdir, tag):
+    run = Run(side, size)
+    trace_path = os.path.join(workdir, f"{tag}.trace")
+    env = dict(os.environ, LD_PRELOAD=tools.shim, TALLIVOX_BENCH_TRACE=trace_path)
+    command = [tools.probe, "launch"]
+    command += [tools.reference, size] if side == "reference" else [tools.program]
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(tools, side, process)
+        if window is None:
+            status = process.poll()
+            run.error = ("no window appeared" if status is None else
+                         f"ended with status {status} before showing a window")
+            return run
+        if resize:
+            width, height = size.split("x")
+            if tools.probe_run("resize", window, width, height).returncode != 0:
+                run.error = "the window could not be resized"
+        if side == "program":
+            watched = tools.probe_run("watch", window, str(seconds), timeout=seconds + 30)
+            rates = ba.program_rates(ba.parse_watch(watched.stdout), resize)
+        else:
+            time.sleep(seconds)
+        number = tools.probe_run("read-number", window)
+        run.digits = "ok" if number.returncode == 0 else "unreadable"
+        with open(f"/proc/{process.pid}/status") as status:
+            run.hwm_kb = ba.vm_hwm_kb(status.read())
+        tools.probe_run("close", window)
+        try:
+            out, err = process.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            run.error = "did not end on the close request"
+            return run
+        run.exit_status = process.returncode
+        if err.strip():
+            sys.stderr.write(f"[{tag}] {err}")
+        if side == "reference":
+            rates, _, _ = ba.reference_output(out)
+        run.fps = ba.mean(rates)
+        run.intervals = len(rates)
+        if os.path.exists(trace_path):
+            with open(trace_path) as f:
+                trace = ba.parse_trace(f.read())
+            run.first_frame_ms = ba.first_frame_ms(trace)
+            if side == "program":
+                pairs = ba.caption_vs_swaps(trace.titles, trace.swaps)
+                run.agreement = ba.worst_deviation(pairs)
+                run.agreement_intervals = len(pairs)
+        else:
+            run.error = "left no trace"
+        return run
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def fmt(value, spec, width):
+    return format(format(value, spec) if value is not None else "-", f">{width}")
+
+
+def describe(run):
+    text = (f"{run.side:<9} fps {fmt(run.fps, '.1f', 8)} ({run.intervals} intervals)"
+            f"  peak {fmt(run.hwm_kb and run.hwm_kb / 1024, '.1f', 6)} MiB"
+            f"  first frame {fmt(run.first_frame_ms, '.1f', 7)} ms"
+            f"  exit {fmt(run.exit_status, 'd', 3)}  digits {run.digits}")
+    if run.side == "program":
+        if run.agreement is None:
+            text += "  caption vs swaps: -"
+        else:
+            verdict = "ok" if run.agreement <= AGREEMENT else "OFF"
+            text += (f"  caption vs swaps: worst {run.agreement * 100:.2f}% over "
+                     f"{run.agreement_intervals} intervals ({verdict})")
+    if run.error:
+        text += f"  [{run.error}]"
+    return text
+
+
+def ratio(program, reference):
+    if program.fps is None or not reference.fps:
+        return None
+    return program.fps / reference.fps
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, help="build directory with bench/ targets")
+    parser.add_argument("--program", required=True, help="the program's executable")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=6.0)
+    parser.add_argument("--out", help="also write the report here")
+    args = parser.parse_args()
+    tools = Tools(args.build, args.program)
+
+    lines = []
+
+    def say(text=""):
+        print(text, flush=True)
+        lines.append(text)
+
+    say(f"Tallivox frame-rate benchmark: {args.rounds} rounds of {args.seconds:g} s per run, "
+        f"display {os.environ.get('DISPLAY', '?')}")
+    say("Rates: the program's from its caption, the reference's from its output; both without "
+        "their first interval. First frame: launch to first buffer swap.")
+    summary = []
+    with tempfile.TemporaryDirectory(prefix="tallivox-bench-") as workdir:
+        for size, resize in SERIES:
+            say()
+            say(f"== window {size}" + (" (program's window resized after it appeared)"
+                                        if resize else ""))
+            pairs = []
+            for round_index in range(1, args.rounds + 1):
+                order = ["reference", "program"]
+                if round_index % 2 == 0:
+                    order.reverse()  # alternate, so slow drift of the machine cancels out
+                runs = {}
+                for side in order:
+                    tag = f"{size}-{round_index}-{side}"
+                    runs[side] = run_one(tools, side, size, resize and side == "program",
+                                         args.seconds, workdir, tag)
+                r = ratio(runs["program"], runs["reference"])
+                say(f"round {round_index}: ratio program/reference {fmt(r, '.3f', 6)}")
+                for side in ("reference", "program"):
+                    say("  " + describe(runs[side]))
+                pairs.append((runs, r))
+            summary.append((size, pairs))
+
+    say()
+    say("== medians")
+    for size, pairs in summary:
+        ref = [runs["reference"] for runs, _ in pairs]
+        prog = [runs["program"] for runs, _ in pairs]
+        r = ba.median([x for _, x in pairs])
+        verdict = "-" if r is None else ("met" if r >= TARGET_RATIO else "MISSED")
+        say(f"window {size}: ratio {fmt(r, '.3f', 6)} (target >= {TARGET_RATIO}: {verdict})")
+        for side, runs in (("reference", ref), ("program", prog)):
+            hwm = ba.median([x.hwm_kb for x in runs])
+            say(f"  {side:<9} fps {fmt(ba.median([x.fps for x in runs]), '.1f', 8)}"
+                f"  peak {fmt(hwm and hwm / 1024, '.1f', 6)} MiB"
+                f"  first frame {fmt(ba.median([x.first_frame_ms for x in runs]), '.1f', 7)} ms")
+        worst = [x.agreement for x in prog if x.agreement is not None]
+        bad_exit = sum(1 for x in prog if x.exit_status != 0)
+        say(f"  program caption vs swaps: worst {fmt(max(worst) * 100 if worst else None, '.2f', 5)}%"
+            f" (target <= {AGREEMENT * 100:g}%); runs not ending with status 0: {bad_exit}")
+
+    if args.out:
+        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+        with open(args.out, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

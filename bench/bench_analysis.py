@@ -1,0 +1,142 @@
+"""Reading and judging what one benchmark run left behind: the trace of the shim, the caption
+changes seen by the probe and the reference loop's output. Pure functions, no processes."""
+
+import re
+import statistics
+
+FPS_CAPTION = re.compile(r"\. FPS: (-?\d+)$")
+PROGRAM_CAPTION = "Tallivox (by Orvendel) version 0.03"
+
+
+class Trace:
+    """What the shim wrote: swap times and title changes, CLOCK_MONOTONIC nanoseconds."""
+
+    def __init__(self):
+        self.launch_ns = None
+        self.load_ns = None
+        self.exit_ns = None
+        self.swaps = []
+        self.titles = []  # (time_ns, how, text)
+        self.dropped_swaps = 0
+        self.dropped_titles = 0
+
+
+def parse_trace(text):
+    trace = Trace()
+    for line in text.splitlines():
+        if line.startswith("s "):
+            trace.swaps.append(int(line[2:]))
+        elif line.startswith("t "):
+            parts = line.split(" ", 3)
+            trace.titles.append((int(parts[1]), parts[2], parts[3] if len(parts) > 3 else ""))
+        elif line.startswith("swaps "):
+            trace.dropped_swaps = int(line.split()[3])
+        elif line.startswith("titles "):
+            trace.dropped_titles = int(line.split()[3])
+        else:
+            key, _, value = line.partition(" ")
+            if key in ("launch_ns", "load_ns", "exit_ns"):
+                number = int(value)
+                setattr(trace, key, None if number < 0 else number)
+    return trace
+
+
+def caption_fps(caption):
+    """The rate a caption shows, or None for a caption without one."""
+    match = FPS_CAPTION.search(caption)
+    return int(match.group(1)) if match else None
+
+
+def title_series(titles):
+    """One series of title changes. A program may set the same title through several calls
+    (_NET_WM_NAME and WM_NAME); the _NET_WM_NAME one is what a user sees, else the first kind."""
+    if not titles:
+        return []
+    kinds = {how for _, how, _ in titles}
+    kind = "N" if "N" in kinds else titles[0][1]
+    return [(time, text) for time, how, text in titles if how == kind]
+
+
+def caption_vs_swaps(titles, swaps):
+    """For each closed interval after the first (whose start the swaps cannot show), the swaps
+    counted between the caption change that opened it and the one that closed it, as a rate,
+    against the rate the closing caption shows. Returns (caption_fps, swap_rate) pairs.
+
+    The closing frame of an interval sets the caption before its swap, so the swaps between two
+    caption changes are the previous interval's closing swap plus all but the last frame of this
+    one: the count is the interval's frame count."""
+    changes = [(time, caption_fps(text)) for time, text in title_series(titles)]
+    changes = [(time, fps) for time, fps in changes if fps is not None]
+    pairs = []
+    for (start, _), (end, fps) in zip(changes, changes[1:]):
+        if end <= start:
+            continue
+        count = sum(1 for swap in swaps if start < swap <= end)
+        pairs.append((fps, count / ((end - start) / 1e9)))
+    return pairs
+
+
+def worst_deviation(pairs):
+    """Largest relative difference between a caption's rate and the swaps' rate, or None."""
+    deviations = [abs(rate - fps) / fps for fps, rate in pairs if fps > 0]
+    return max(deviations) if deviations else None
+
+
+def parse_watch(text):
+    """Lines "TIME_NS TITLE" from the probe; the first is the title when watching began."""
+    events = []
+    for line in text.splitlines():
+        time, _, title = line.partition(" ")
+        if time.isdigit():
+            events.append((int(time), title))
+    return events
+
+
+def program_rates(watch_events, resized):
+    """The rates the program's caption showed while watched, without the first interval: the
+    first change seen closes the process's first interval when watching began before any rate was
+    shown, and after a resize it closes an interval that began at the old size."""
+    if not watch_events:
+        return []
+    initial, changes = watch_events[0], watch_events[1:]
+    if resized or caption_fps(initial[1]) is None:
+        changes = changes[1:]
+    return [fps for fps in (caption_fps(title) for _, title in changes) if fps is not None]
+
+
+def reference_output(text):
+    """The reference loop's rates (without its first interval), first-swap time and frames."""
+    rates, first_swap_ms, frames = [], None, None
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        if key == "fps":
+            rates.append(int(value))
+        elif key == "first_swap_ms":
+            first_swap_ms = float(value)
+        elif key == "frames":
+            frames = int(value)
+    return rates[1:], first_swap_ms, frames
+
+
+def first_frame_ms(trace):
+    """Launch (or, without a launch time, shim load) to the first swap, in milliseconds."""
+    start = trace.launch_ns if trace.launch_ns is not None else trace.load_ns
+    if start is None or not trace.swaps:
+        return None
+    return (trace.swaps[0] - start) / 1e6
+
+
+def mean(values):
+    return sum(values) / len(values) if values else None
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def vm_hwm_kb(status_text):
+    for line in status_text.splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    return None

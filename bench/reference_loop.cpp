@@ -1,0 +1,195 @@
+// Reference render loop for the benchmark: the same frame as the program (black clear, frame
+// number in white 16-pixel block digits at (10, 10)), drawn straight through Xlib and GLX with
+// nothing in between, so the program's rate can be judged against what the driver allows.
+//
+// Usage: reference_loop [WIDTHxHEIGHT]   (client area, default 604x422)
+// Prints "fps N" each time a measurement interval closes, "first_swap_ms T" after the first
+// swap and "frames N" (swaps in total) when it ends. Ends on the window manager's close request,
+// SIGTERM or SIGINT, with status 0.
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "block_digits.h"
+#include "frame_rate.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+  g_stop = 1;
+}
+
+std::int64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+bool ParseSize(const char* text, int* width, int* height) {
+  char tail = 0;
+  return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width > 0 && *height > 0 &&
+         *width <= 16384 && *height <= 16384;
+}
+
+void DrawFrame(std::int64_t frame_number, int width, int height) {
+  glDrawBuffer(GL_BACK);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBegin(GL_QUADS);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  bench::ForEachQuad(frame_number, 10, 10, [](int left, int top) {
+    const auto l = static_cast<float>(left), t = static_cast<float>(top);
+    const auto r = static_cast<float>(left + bench::kCell);
+    const auto b = static_cast<float>(top + bench::kCell);
+    glVertex2f(l, t);
+    glVertex2f(r, t);
+    glVertex2f(r, b);
+    glVertex2f(l, b);
+  });
+  glEnd();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int64_t start = NowNs();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  int width = 604, height = 422;
+  if (argc > 2 || (argc == 2 && !ParseSize(argv[1], &width, &height))) {
+    std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT]\n", argv[0]);
+    return 2;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "reference_loop: cannot open the display\n");
+    return 1;
+  }
+  const int screen = DefaultScreen(display);
+
+  const int attributes[] = {GLX_X_RENDERABLE,
+                            True,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_DOUBLEBUFFER,
+                            True,
+                            GLX_RED_SIZE,
+                            8,
+                            GLX_GREEN_SIZE,
+                            8,
+                            GLX_BLUE_SIZE,
+                            8,
+                            None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
+  if (configs == nullptr || count == 0) {
+    std::fprintf(stderr, "reference_loop: no double-buffered RGBA framebuffer config\n");
+    XCloseDisplay(display);
+    return 1;
+  }
+  const GLXFBConfig config = configs[0];
+  XFree(configs);
+  XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+  if (visual == nullptr) {
+    std::fprintf(stderr, "reference_loop: the framebuffer config has no visual\n");
+    XCloseDisplay(display);
+    return 1;
+  }
+
+  const Window root = RootWindow(display, screen);
+  XSetWindowAttributes window_attributes{};
+  window_attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+  window_attributes.border_pixel = 0;
+  window_attributes.event_mask = StructureNotifyMask | ExposureMask;
+  const Window window =
+      XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, visual->depth, InputOutput, visual->visual,
+                    CWColormap | CWBorderPixel | CWEventMask, &window_attributes);
+  XFree(visual);
+
+  const char* const title = "Tallivox reference loop";
+  XStoreName(display, window, title);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title),
+                  static_cast<int>(std::strlen(title)));
+  const long pid = getpid();
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, window, &delete_window, 1);
+
+  const GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+  if (context == nullptr || !glXMakeCurrent(display, window, context)) {
+    std::fprintf(stderr, "reference_loop: cannot create or activate a GLX context\n");
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 1;
+  }
+
+  XMapWindow(display, window);
+  XEvent event;
+  XIfEvent(
+      display, &event, [](Display*, XEvent* e, XPointer) -> Bool { return e->type == MapNotify; },
+      nullptr);
+
+  // The interval opens before the first frame, as the program's opens before its window exists.
+  bench::FrameRate rate(start, 1000000000);
+  std::int64_t frame_number = 0, swaps = 0;
+  while (!g_stop) {
+    while (XPending(display) > 0) {
+      XNextEvent(display, &event);
+      if (event.type == ConfigureNotify) {
+        width = event.xconfigure.width;
+        height = event.xconfigure.height;
+      } else if (event.type == ClientMessage &&
+                 static_cast<Atom>(event.xclient.data.l[0]) == delete_window) {
+        g_stop = 1;
+      }
+    }
+    if (g_stop) break;
+
+    ++frame_number;
+    DrawFrame(frame_number, width, height);
+    std::int32_t fps = 0;
+    if (rate.Frame(NowNs(), &fps)) std::printf("fps %d\n", static_cast<int>(fps));
+    glFlush();
+    glXSwapBuffers(display, window);
+    if (++swaps == 1) {
+      std::printf("first_swap_ms %.3f\n", static_cast<double>(NowNs() - start) / 1e6);
+    }
+  }
+
+  std::printf("frames %lld\n", static_cast<long long>(swaps));
+  glXMakeCurrent(display, None, nullptr);
+  glXDestroyContext(display, context);
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return 0;
+}

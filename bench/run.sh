@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Frame-rate benchmark: builds Tallivox and the bench tools (Release, in build-bench), starts one
+# virtual display and runs the reference loop and the program alternately on it. The report goes
+# to stdout and to bench/results/latest.txt.
+#
+# usage: bench/run.sh [--rounds N] [--seconds S]     (defaults: 5 rounds, 6 s per run)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=5
+seconds=6
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="${2:?}"; shift 2 ;;
+    --seconds) seconds="${2:?}"; shift 2 ;;
+    *) echo "usage: bench/run.sh [--rounds N] [--seconds S]" >&2; exit 2 ;;
+  esac
+done
+if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
+  echo "bench: rounds must be a positive integer and seconds a number" >&2
+  exit 2
+fi
+
+packages=(
+  g++ cmake make pkg-config python3
+  libx11-dev libgl-dev libglx-dev libgl1-mesa-dri libglx-mesa0
+  xvfb
+)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bench: installing ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" \
+  --target tallivox reference_loop bench_probe bench_trace_shim >/dev/null
+
+# One private display for every run, large enough for 1920x1080 windows.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+exec 3<>"$fifo"
+rm -f "$fifo"
+Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
+display=""
+read -r -t 20 display <&3 || true
+exec 3<&-
+if [ -z "$display" ]; then
+  echo "bench: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+
+python3 bench/bench.py --build "$build" --program "$build/tallivox" \
+  --rounds "$rounds" --seconds "$seconds" --out bench/results/latest.txt

@@ -1,0 +1,266 @@
+// LD_PRELOAD shim for the benchmark: records the CLOCK_MONOTONIC time of every buffer swap and
+// of every window-title change of the process it is loaded into, and writes them to the file
+// named by TALLIVOX_BENCH_TRACE when the process exits. Calls are forwarded unchanged to the
+// next definition (dlsym RTLD_NEXT).
+//
+// The hooks run on the measured frame loop, so they take no locks and allocate nothing: events
+// go into fixed arrays, and events beyond their capacity are counted as dropped.
+//
+// TALLIVOX_BENCH_LAUNCH_NS, when set (by "bench_probe launch"), is the CLOCK_MONOTONIC time just
+// before the program was executed; it is passed through to the trace so the time to the first
+// swap can be measured from the launch.
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr std::size_t kMaxSwaps = std::size_t{1} << 21;
+constexpr std::size_t kMaxTitles = 4096;
+constexpr std::size_t kTitleBytes = 120;
+
+struct TitleEvent {
+  std::int64_t time;
+  char how;  // N: _NET_WM_NAME property, W: WM_NAME property, S: XStoreName, M: XSetWMName,
+             // P: X*SetWMProperties
+  char text[kTitleBytes];
+};
+
+std::int64_t g_swaps[kMaxSwaps];
+std::atomic<std::size_t> g_swap_count{0};
+TitleEvent g_titles[kMaxTitles];
+std::atomic<std::size_t> g_title_count{0};
+
+char g_path[4096];
+std::int64_t g_launch_ns = -1;
+std::int64_t g_load_ns = 0;
+
+// Depth of title setters on this thread: a setter that calls another hooked setter inside
+// libX11 is recorded once, at the outermost call.
+__attribute__((tls_model("initial-exec"))) thread_local int t_title_depth = 0;
+
+std::int64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+template <typename F>
+F Next(const char* name, std::atomic<F>* cache) {
+  F f = cache->load(std::memory_order_relaxed);
+  if (f == nullptr) {
+    f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    cache->store(f, std::memory_order_relaxed);
+  }
+  return f;
+}
+
+void RecordSwap() {
+  const std::int64_t now = NowNs();
+  const std::size_t i = g_swap_count.fetch_add(1, std::memory_order_relaxed);
+  if (i < kMaxSwaps) g_swaps[i] = now;
+}
+
+void RecordTitle(char how, const char* text, std::size_t length) {
+  if (t_title_depth > 0) return;
+  const std::int64_t now = NowNs();
+  const std::size_t i = g_title_count.fetch_add(1, std::memory_order_relaxed);
+  if (i >= kMaxTitles) return;
+  TitleEvent& event = g_titles[i];
+  event.time = now;
+  event.how = how;
+  if (text == nullptr) length = 0;
+  if (length >= kTitleBytes) length = kTitleBytes - 1;
+  if (length > 0) std::memcpy(event.text, text, length);
+  event.text[length] = '\0';
+}
+
+// RAII guard for the setters that may reach XChangeProperty inside libX11.
+struct TitleScope {
+  TitleScope() { ++t_title_depth; }
+  ~TitleScope() { --t_title_depth; }
+  TitleScope(const TitleScope&) = delete;
+  TitleScope& operator=(const TitleScope&) = delete;
+};
+
+// _NET_WM_NAME per display; a process has one or two displays at most.
+struct NetWmName {
+  Display* display;
+  Atom atom;
+};
+NetWmName g_net_wm_name[8];
+std::atomic<std::size_t> g_net_wm_name_count{0};
+
+Atom NetWmNameAtom(Display* display) {
+  const std::size_t n = g_net_wm_name_count.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < n && i < 8; ++i) {
+    if (g_net_wm_name[i].display == display) return g_net_wm_name[i].atom;
+  }
+  // Once per display; Xlib answers from its own cache when the program interned it already.
+  const Atom atom = XInternAtom(display, "_NET_WM_NAME", False);
+  if (n < 8) {
+    g_net_wm_name[n] = {display, atom};
+    g_net_wm_name_count.store(n + 1, std::memory_order_release);
+  }
+  return atom;
+}
+
+void RecordTextProperty(char how, const XTextProperty* property) {
+  if (property == nullptr || property->value == nullptr || property->format != 8) {
+    RecordTitle(how, nullptr, 0);
+    return;
+  }
+  RecordTitle(how, reinterpret_cast<const char*>(property->value), property->nitems);
+}
+
+void WriteTrace() {
+  if (g_path[0] == '\0') return;
+  std::FILE* out = std::fopen(g_path, "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "trace shim: cannot write %s\n", g_path);
+    return;
+  }
+  const std::size_t swaps = g_swap_count.load();
+  const std::size_t titles = g_title_count.load();
+  const std::size_t kept_swaps = swaps < kMaxSwaps ? swaps : kMaxSwaps;
+  const std::size_t kept_titles = titles < kMaxTitles ? titles : kMaxTitles;
+  std::fprintf(out, "launch_ns %lld\nload_ns %lld\nexit_ns %lld\n",
+               static_cast<long long>(g_launch_ns), static_cast<long long>(g_load_ns),
+               static_cast<long long>(NowNs()));
+  std::fprintf(out, "swaps %zu dropped %zu\n", kept_swaps, swaps - kept_swaps);
+  for (std::size_t i = 0; i < kept_swaps; ++i) {
+    std::fprintf(out, "s %lld\n", static_cast<long long>(g_swaps[i]));
+  }
+  std::fprintf(out, "titles %zu dropped %zu\n", kept_titles, titles - kept_titles);
+  for (std::size_t i = 0; i < kept_titles; ++i) {
+    TitleEvent& event = g_titles[i];
+    for (char* c = event.text; *c != '\0'; ++c) {
+      if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
+    }
+    std::fprintf(out, "t %lld %c %s\n", static_cast<long long>(event.time), event.how, event.text);
+  }
+  std::fclose(out);
+}
+
+__attribute__((constructor)) void Load() {
+  g_load_ns = NowNs();
+  if (const char* path = std::getenv("TALLIVOX_BENCH_TRACE")) {
+    std::snprintf(g_path, sizeof g_path, "%s", path);
+  }
+  if (const char* launch = std::getenv("TALLIVOX_BENCH_LAUNCH_NS")) {
+    char* end = nullptr;
+    const long long value = std::strtoll(launch, &end, 10);
+    if (end != launch && *end == '\0') g_launch_ns = value;
+  }
+}
+
+__attribute__((destructor)) void Unload() {
+  WriteTrace();
+}
+
+using SwapBuffersFn = void (*)(Display*, GLXDrawable);
+using GetProcFn = void (*(*)(const GLubyte*))();
+using ChangePropertyFn = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+using StoreNameFn = int (*)(Display*, Window, const char*);
+using SetWMNameFn = void (*)(Display*, Window, XTextProperty*);
+using SetPropsFn = void (*)(Display*, Window, XTextProperty*, XTextProperty*, char**, int,
+                            XSizeHints*, XWMHints*, XClassHint*);
+using SetStringPropsFn = void (*)(Display*, Window, const char*, const char*, char**, int,
+                                  XSizeHints*, XWMHints*, XClassHint*);
+
+std::atomic<SwapBuffersFn> g_next_swap{nullptr};
+std::atomic<GetProcFn> g_next_get_proc{nullptr};
+std::atomic<GetProcFn> g_next_get_proc_arb{nullptr};
+std::atomic<ChangePropertyFn> g_next_change_property{nullptr};
+std::atomic<StoreNameFn> g_next_store_name{nullptr};
+std::atomic<SetWMNameFn> g_next_set_wm_name{nullptr};
+std::atomic<SetPropsFn> g_next_set_props{nullptr};
+std::atomic<SetStringPropsFn> g_next_utf8_props{nullptr};
+std::atomic<SetStringPropsFn> g_next_mb_props{nullptr};
+
+bool IsSwapBuffers(const GLubyte* name) {
+  return name != nullptr && std::strcmp(reinterpret_cast<const char*>(name), "glXSwapBuffers") == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+  RecordSwap();
+  Next("glXSwapBuffers", &g_next_swap)(display, drawable);
+}
+
+// A program that looks the swap up at run time gets the recording one too.
+__GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
+  if (IsSwapBuffers(name)) return reinterpret_cast<__GLXextFuncPtr>(&glXSwapBuffers);
+  return Next("glXGetProcAddressARB", &g_next_get_proc_arb)(name);
+}
+
+__GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
+  if (IsSwapBuffers(name)) return reinterpret_cast<__GLXextFuncPtr>(&glXSwapBuffers);
+  return Next("glXGetProcAddress", &g_next_get_proc)(name);
+}
+
+int XChangeProperty(Display* display, Window window, Atom property, Atom type, int format, int mode,
+                    const unsigned char* data, int elements) {
+  if (t_title_depth == 0 && format == 8 && mode == PropModeReplace) {
+    if (property == XA_WM_NAME) {
+      RecordTitle('W', reinterpret_cast<const char*>(data), elements > 0 ? elements : 0);
+    } else if (property == NetWmNameAtom(display)) {
+      RecordTitle('N', reinterpret_cast<const char*>(data), elements > 0 ? elements : 0);
+    }
+  }
+  return Next("XChangeProperty", &g_next_change_property)(display, window, property, type, format,
+                                                          mode, data, elements);
+}
+
+int XStoreName(Display* display, Window window, const char* name) {
+  RecordTitle('S', name, name != nullptr ? std::strlen(name) : 0);
+  TitleScope scope;
+  return Next("XStoreName", &g_next_store_name)(display, window, name);
+}
+
+void XSetWMName(Display* display, Window window, XTextProperty* name) {
+  RecordTextProperty('M', name);
+  TitleScope scope;
+  Next("XSetWMName", &g_next_set_wm_name)(display, window, name);
+}
+
+void XSetWMProperties(Display* display, Window window, XTextProperty* window_name,
+                      XTextProperty* icon_name, char** argv, int argc, XSizeHints* normal_hints,
+                      XWMHints* wm_hints, XClassHint* class_hints) {
+  if (window_name != nullptr) RecordTextProperty('P', window_name);
+  TitleScope scope;
+  Next("XSetWMProperties", &g_next_set_props)(display, window, window_name, icon_name, argv, argc,
+                                              normal_hints, wm_hints, class_hints);
+}
+
+void Xutf8SetWMProperties(Display* display, Window window, const char* window_name,
+                          const char* icon_name, char** argv, int argc, XSizeHints* normal_hints,
+                          XWMHints* wm_hints, XClassHint* class_hints) {
+  if (window_name != nullptr) RecordTitle('P', window_name, std::strlen(window_name));
+  TitleScope scope;
+  Next("Xutf8SetWMProperties", &g_next_utf8_props)(display, window, window_name, icon_name, argv,
+                                                   argc, normal_hints, wm_hints, class_hints);
+}
+
+void XmbSetWMProperties(Display* display, Window window, const char* window_name,
+                        const char* icon_name, char** argv, int argc, XSizeHints* normal_hints,
+                        XWMHints* wm_hints, XClassHint* class_hints) {
+  if (window_name != nullptr) RecordTitle('P', window_name, std::strlen(window_name));
+  TitleScope scope;
+  Next("XmbSetWMProperties", &g_next_mb_props)(display, window, window_name, icon_name, argv, argc,
+                                               normal_hints, wm_hints, class_hints);
+}
+
+}  // extern "C"
