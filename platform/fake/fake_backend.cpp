@@ -1,7 +1,6 @@
 #include "platform/fake/fake_backend.h"
 
 #include <cstdio>
-#include <functional>
 
 #include "platform/windows_api.h"
 
@@ -24,11 +23,12 @@ std::string Hex(unsigned value) {
 }
 
 // GL calls of the program's drawing path: recorded with their arguments.
-void RecordGl(const std::function<std::string()>& text) {
+template <class Text>
+void RecordGl(const Text& text) {
   FakeBackend* fake = gActive;
   if (fake == nullptr) return;
   ++fake->glCallCount;
-  if (fake->recordGl) fake->Record(text());
+  if (fake->recording) fake->Record(text());
 }
 
 void WINAPI FakeDrawBuffer(unsigned mode) {
@@ -135,8 +135,8 @@ FakeBackend* FakeBackend::Active() {
   return gActive;
 }
 
-void FakeBackend::Record(std::string call) {
-  calls.push_back(std::move(call));
+void FakeBackend::Record(std::string_view call) {
+  if (recording) calls.emplace_back(call);
 }
 
 std::vector<std::string> FakeBackend::CallsStartingWith(const std::string& prefix) const {
@@ -313,7 +313,7 @@ PROC FakeBackend::wglGetProcAddress(LPCSTR name) {
 }
 
 BOOL FakeBackend::wglSwapIntervalEXT(int interval) {
-  Record("wglSwapIntervalEXT(" + std::to_string(interval) + ")");
+  if (recording) Record("wglSwapIntervalEXT(" + std::to_string(interval) + ")");
   if (!swapControl) {
     ::SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -35,7 +36,9 @@ class FakeBackend : public Backend {
   DWORD failMakeCurrent = 0;  // make-current with a context
   DWORD failRelease = 0;      // wglMakeCurrent(0, 0)
   DWORD failDeleteContext = 0;
-  bool recordGl = true;  // record the GL calls of the recorded set (off: count only)
+  // Off: nothing is recorded and the fake allocates nothing per call (GL calls still counted),
+  // so a test can count the allocations of the program's own code.
+  bool recording = true;
   LONGLONG counter = 0;
   LONGLONG frequency = 1000000000;
 
@@ -50,7 +53,7 @@ class FakeBackend : public Backend {
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
   long CountCalls(const std::string& prefix) const;
   void ClearCalls() { calls.clear(); }
-  void Record(std::string call);
+  void Record(std::string_view call);
 
   // The current context and DC of the (single) test thread.
   HGLRC currentContext = nullptr;
