@@ -432,6 +432,9 @@ class TReader {
         Advance();
         return Value;
       case TToken::tkIdentifier:
+        // A forgotten value must not swallow the keyword that follows it.
+        if (IsWord("end") || IsWord("object"))
+          throw EFormResourceError(mToken.Line, "expected a value, found " + Show(mToken));
         Value.Kind = TResourceValue::vkIdentifier;
         Value.Text = mToken.Text;
         Advance();
