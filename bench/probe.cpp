@@ -11,7 +11,9 @@
 //   bench_probe resize WINDOW WIDTH HEIGHT   moves the window to (0, 0) with that size, so all of
 //                                            it is on screen, and waits until it has the size
 //   bench_probe close WINDOW                 sends the WM_DELETE_WINDOW close request
-//   bench_probe read-number WINDOW           decodes the block-digit number drawn at (10, 10)
+//   bench_probe size WINDOW                  prints the window's size as WIDTHxHEIGHT
+//   bench_probe read-number WINDOW           decodes the block-digit number drawn at (10, 10),
+//                                            as far as whole digit boxes fit in the window
 //   bench_probe set-title METHOD TEXT        sets TEXT as the title of a new window through
 //                                            METHOD (netwm, wmname, store, wmname-text,
 //                                            utf8props) and prints the title read back
@@ -46,6 +48,7 @@ int Usage() {
                "       bench_probe watch WINDOW SECONDS\n"
                "       bench_probe resize WINDOW WIDTH HEIGHT\n"
                "       bench_probe close WINDOW\n"
+               "       bench_probe size WINDOW\n"
                "       bench_probe read-number WINDOW\n"
                "       bench_probe set-title netwm|wmname|store|wmname-text|utf8props TEXT\n");
   return 2;
@@ -310,6 +313,10 @@ int main(int argc, char** argv) {
       status = Resize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "close" && argc == 3) {
       status = Close(display, window);
+    } else if (command == "size" && argc == 3) {
+      XWindowAttributes attributes;
+      status = XGetWindowAttributes(display, window, &attributes) ? 0 : 1;
+      if (status == 0) std::printf("%dx%d\n", attributes.width, attributes.height);
     } else if (command == "read-number" && argc == 3) {
       status = ReadNumber(display, window);
     } else {

@@ -1,0 +1,120 @@
+"""The benchmark's arithmetic on traces and captions: a fault here prints wrong figures."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import bench_analysis as ba  # noqa: E402
+
+CAPTION = ba.PROGRAM_CAPTION
+SECOND = 1_000_000_000
+
+
+def caption(fps):
+    return f"{CAPTION}. FPS: {fps}"
+
+
+def frames_with_captions(intervals, start=0):
+    """A program's titles and swaps: for each (frames, seconds) interval, frames evenly spread,
+    the closing frame setting its caption just before its swap, as the program's draw does."""
+    titles, swaps, now = [], [], start
+    for frames, seconds in intervals:
+        step = seconds * SECOND // frames
+        for i in range(1, frames + 1):
+            now += step
+            if i == frames:
+                titles.append((now, "N", caption(round(frames / seconds))))
+            swaps.append(now + 1000)
+    return titles, swaps
+
+
+class CaptionVsSwaps(unittest.TestCase):
+    def test_each_interval_after_the_first_counts_its_own_frames(self):
+        titles, swaps = frames_with_captions([(50, 1), (120, 1), (300, 2), (90, 1)])
+        pairs = ba.caption_vs_swaps(titles, swaps)
+        self.assertEqual([fps for fps, _ in pairs], [120, 150, 90])
+        for fps, rate in pairs:
+            self.assertAlmostEqual(rate, fps, delta=fps * 0.001)
+        self.assertLess(ba.worst_deviation(pairs), 0.001)
+
+    def test_a_caption_that_overstates_the_swaps_shows_as_a_deviation(self):
+        titles, swaps = frames_with_captions([(100, 1), (100, 1)])
+        time, how, _ = titles[1]
+        titles[1] = (time, how, caption(110))
+        self.assertAlmostEqual(ba.worst_deviation(ba.caption_vs_swaps(titles, swaps)),
+                               10 / 110, places=3)
+
+    def test_the_net_wm_name_series_is_used_when_both_names_are_set(self):
+        titles, swaps = frames_with_captions([(100, 1), (200, 1)])
+        doubled = []
+        for time, _, text in titles:
+            doubled += [(time, "N", text), (time + 10, "W", text)]
+        self.assertEqual(ba.caption_vs_swaps(doubled, swaps), ba.caption_vs_swaps(titles, swaps))
+        only_wm = [(time, "W", text) for time, _, text in titles]
+        self.assertEqual(len(ba.caption_vs_swaps(only_wm, swaps)), 1)
+
+    def test_captions_without_a_rate_open_no_interval(self):
+        titles, swaps = frames_with_captions([(100, 1), (200, 1)])
+        titles.insert(0, (0, "N", CAPTION))
+        self.assertEqual(len(ba.caption_vs_swaps(titles, swaps)), 1)
+        self.assertIsNone(ba.worst_deviation([]))
+
+
+class Rates(unittest.TestCase):
+    def test_program_rates_skip_the_interval_that_began_outside_the_watch(self):
+        cases = [
+            # (name, initial title, changes, resized, expected)
+            ("first interval closes while watched", CAPTION, [10, 20, 30], False, [20, 30]),
+            ("first interval closed before watching", caption(10), [20, 30], False, [20, 30]),
+            ("resized: the first change spans the resize", caption(10), [20, 30, 40], True,
+             [30, 40]),
+            ("nothing changed", CAPTION, [], False, []),
+        ]
+        for name, initial, changes, resized, expected in cases:
+            with self.subTest(name):
+                events = [(0, initial)] + [(i + 1, caption(f)) for i, f in enumerate(changes)]
+                self.assertEqual(ba.program_rates(events, resized), expected)
+
+    def test_watch_lines_keep_titles_with_spaces(self):
+        events = ba.parse_watch(f"12 {CAPTION}\n34 {caption(7)}\n")
+        self.assertEqual(events, [(12, CAPTION), (34, caption(7))])
+        self.assertEqual(ba.caption_fps(events[1][1]), 7)
+        self.assertIsNone(ba.caption_fps(events[0][1]))
+
+    def test_reference_output_drops_its_first_interval(self):
+        rates, first_swap, frames = ba.reference_output(
+            "first_swap_ms 120.5\nfps 900\nfps 1000\nfps 1010\nframes 2950\n")
+        self.assertEqual(rates, [1000, 1010])
+        self.assertEqual(first_swap, 120.5)
+        self.assertEqual(frames, 2950)
+
+
+class TraceFile(unittest.TestCase):
+    def test_parse_trace_and_first_frame(self):
+        text = ("launch_ns 1000000\nload_ns 3000000\nexit_ns 90000000\n"
+                "swaps 2 dropped 0\ns 51000000\ns 52000000\n"
+                f"titles 2 dropped 1\nt 40000000 N {CAPTION}\nt 50000000 W a b  c\n")
+        trace = ba.parse_trace(text)
+        self.assertEqual(trace.swaps, [51000000, 52000000])
+        self.assertEqual(trace.titles, [(40000000, "N", CAPTION), (50000000, "W", "a b  c")])
+        self.assertEqual(trace.dropped_titles, 1)
+        self.assertEqual(ba.first_frame_ms(trace), 50.0)
+        # Without a launch time the shim's load time is the start.
+        trace.launch_ns = None
+        self.assertEqual(ba.first_frame_ms(trace), 48.0)
+        trace.swaps = []
+        self.assertIsNone(ba.first_frame_ms(trace))
+
+    def test_unset_launch_time_is_none(self):
+        self.assertIsNone(ba.parse_trace("launch_ns -1\nload_ns 5\n").launch_ns)
+
+    def test_vm_hwm_and_median(self):
+        self.assertEqual(ba.vm_hwm_kb("Name:\tx\nVmHWM:\t   86932 kB\nVmRSS:\t 1 kB\n"), 86932)
+        self.assertIsNone(ba.vm_hwm_kb("Name:\tx\n"))
+        self.assertEqual(ba.median([3, None, 1, 2]), 2)
+        self.assertIsNone(ba.median([None]))
+
+
+if __name__ == "__main__":
+    unittest.main()
