@@ -1,2 +1,34 @@
-// Placeholder entry routine until the application shell is written.
-int main() { return 0; }
+// The entry routine.
+#include <cstdio>
+#include <exception>
+
+#include "app/UnitMain.h"
+#include "app/program_modules.h"
+#include "platform/backend.h"
+#include "platform/vcl/form_resource.h"
+#include "platform/vcl/forms.h"
+
+int main() {
+  std::string problem;
+  if (!platform::CurrentBackend().Ready(problem)) {
+    std::fprintf(stderr, "tallivox: %s\n", problem.c_str());
+    return 1;
+  }
+
+  FrameworkStartUp();
+  ProgramModulesStartUp();
+  int status = 0;
+  try {
+    Application->Initialize();
+    Application->MainFormOnTaskBar = true;
+    Application->Title = "Tallivox";
+    Application->CreateForm(FormMain);
+    Application->Run();
+  } catch (const EFormResourceError& error) {
+    std::fprintf(stderr, "tallivox: %s\n", error.what());
+    status = 1;
+  }
+  ProgramModulesShutDown();
+  FrameworkShutDown();
+  return status;
+}
