@@ -140,7 +140,9 @@ class TTestForm : public TForm {
   }
 };
 
-class FrameworkTest : public ::testing::Test {
+// The framework started on a fake backend of type B (the recording fake, or one derived from it).
+template <class B>
+class FrameworkTestOn : public ::testing::Test {
  protected:
   void SetUp() override {
     gLog.clear();
@@ -153,5 +155,7 @@ class FrameworkTest : public ::testing::Test {
   // Window record of the fake; throws (failing the test) when the window does not exist.
   platform::FakeBackend::Window& Native(HWND Window) { return fake.windows.at(Window); }
 
-  platform::FakeBackend fake;
+  B fake;
 };
+
+using FrameworkTest = FrameworkTestOn<platform::FakeBackend>;
