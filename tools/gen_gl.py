@@ -4,7 +4,8 @@
   generate  the ten types modules and the entry-point prototypes (glapi/), and the table of the
             features that provide each command (platform/x11/gl_command_features.inc)
   features  only that table, from any gl.xml
-  commands  the commands that one feature or extension requires, one a line, in registry order
+  commands  the commands that features or extensions require: one line per name given, the
+            commands in registry order, separated by spaces
 
 The binding's name lists are its own data: they live as X-macro lists in the routines modules
 (glapi/*.h), and `generate` reads them from there, so that prototypes are written exactly for the
@@ -437,10 +438,10 @@ def main(argv):
     feat.add_argument("--gl", default=os.path.join(DEFAULT_REGISTRY, "gl.xml"))
     feat.add_argument("--out", required=True)
 
-    cmds = sub.add_parser("commands", help="print the commands of a feature or extension")
+    cmds = sub.add_parser("commands", help="print the commands of features or extensions")
     cmds.add_argument("--gl", default=os.path.join(DEFAULT_REGISTRY, "gl.xml"))
     cmds.add_argument("--profile", choices=["core", "compatibility"])
-    cmds.add_argument("name")
+    cmds.add_argument("names", nargs="+", metavar="name")
 
     args = parser.parse_args(argv)
     try:
@@ -451,8 +452,9 @@ def main(argv):
         elif args.action == "features":
             write(args.out, render_features(load_xml(args.gl)))
         else:
-            for name in block_commands(load_xml(args.gl), args.name, args.profile):
-                print(name)
+            root = load_xml(args.gl)
+            for name in args.names:
+                print(" ".join(block_commands(root, name, args.profile)))
     except GenError as error:
         print(f"gen_gl.py: {error}", file=sys.stderr)
         return 1
