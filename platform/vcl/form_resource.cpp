@@ -400,7 +400,10 @@ class TReader {
     std::string Name = ExpectIdentifier("a property name, 'object' or 'end'");
     while (IsSymbol(".")) {
       Advance();
-      Name += "." + ExpectIdentifier("a property name after '.'");
+      // Appended in two steps: GCC 12 at -O3 misreads "." + std::string&& as an overlapping copy
+      // (-Wrestrict), which breaks Release builds.
+      Name += '.';
+      Name += ExpectIdentifier("a property name after '.'");
     }
     ExpectSymbol("=", "after the property name " + Name);
     TResourceValue Value = ReadValue();
