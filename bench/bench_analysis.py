@@ -16,7 +16,7 @@ class Trace:
         self.load_ns = None
         self.exit_ns = None
         self.swaps = []
-        self.titles = []  # (time_ns, how, text)
+        self.titles = []  # (time_ns, how, window, text)
         self.dropped_swaps = 0
         self.dropped_titles = 0
 
@@ -27,8 +27,9 @@ def parse_trace(text):
         if line.startswith("s "):
             trace.swaps.append(int(line[2:]))
         elif line.startswith("t "):
-            parts = line.split(" ", 3)
-            trace.titles.append((int(parts[1]), parts[2], parts[3] if len(parts) > 3 else ""))
+            parts = line.split(" ", 4)
+            text = parts[4] if len(parts) > 4 else ""
+            trace.titles.append((int(parts[1]), parts[2], int(parts[3], 16), text))
         elif line.startswith("swaps "):
             trace.dropped_swaps = int(line.split()[3])
         elif line.startswith("titles "):
@@ -48,13 +49,16 @@ def caption_fps(caption):
 
 
 def title_series(titles):
-    """One series of title changes. A program may set the same title through several calls
-    (_NET_WM_NAME and WM_NAME); the _NET_WM_NAME one is what a user sees, else the first kind."""
-    if not titles:
+    """The title changes of the window whose title shows rates (the first such window). A
+    program may set one title through several calls (_NET_WM_NAME and WM_NAME); the
+    _NET_WM_NAME one is what a user sees, else the first kind used on that window."""
+    shown = [window for _, _, window, text in titles if caption_fps(text) is not None]
+    if not shown:
         return []
-    kinds = {how for _, how, _ in titles}
+    titles = [t for t in titles if t[2] == shown[0]]
+    kinds = {how for _, how, _, _ in titles}
     kind = "N" if "N" in kinds else titles[0][1]
-    return [(time, text) for time, how, text in titles if how == kind]
+    return [(time, text) for time, how, _, text in titles if how == kind]
 
 
 def caption_vs_swaps(titles, swaps):

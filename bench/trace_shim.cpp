@@ -30,6 +30,7 @@ constexpr std::size_t kTitleBytes = 120;
 
 struct TitleEvent {
   std::int64_t time;
+  unsigned long window;
   char how;  // N: _NET_WM_NAME property, W: WM_NAME property, S: XStoreName, M: XSetWMName,
              // P: X*SetWMProperties
   char text[kTitleBytes];
@@ -70,7 +71,7 @@ void RecordSwap() {
   if (i < kMaxSwaps) g_swaps[i] = now;
 }
 
-void RecordTitle(char how, const char* text, std::size_t length) {
+void RecordTitle(char how, Window window, const char* text, std::size_t length) {
   if (t_title_depth > 0) return;
   const std::int64_t now = NowNs();
   const std::size_t i = g_title_count.fetch_add(1, std::memory_order_relaxed);
@@ -78,6 +79,7 @@ void RecordTitle(char how, const char* text, std::size_t length) {
   TitleEvent& event = g_titles[i];
   event.time = now;
   event.how = how;
+  event.window = window;
   if (text == nullptr) length = 0;
   if (length >= kTitleBytes) length = kTitleBytes - 1;
   if (length > 0) std::memcpy(event.text, text, length);
@@ -114,12 +116,12 @@ Atom NetWmNameAtom(Display* display) {
   return atom;
 }
 
-void RecordTextProperty(char how, const XTextProperty* property) {
+void RecordTextProperty(char how, Window window, const XTextProperty* property) {
   if (property == nullptr || property->value == nullptr || property->format != 8) {
-    RecordTitle(how, nullptr, 0);
+    RecordTitle(how, window, nullptr, 0);
     return;
   }
-  RecordTitle(how, reinterpret_cast<const char*>(property->value), property->nitems);
+  RecordTitle(how, window, reinterpret_cast<const char*>(property->value), property->nitems);
 }
 
 void WriteTrace() {
@@ -146,7 +148,8 @@ void WriteTrace() {
     for (char* c = event.text; *c != '\0'; ++c) {
       if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
     }
-    std::fprintf(out, "t %lld %c %s\n", static_cast<long long>(event.time), event.how, event.text);
+    std::fprintf(out, "t %lld %c 0x%lx %s\n", static_cast<long long>(event.time), event.how,
+                 event.window, event.text);
   }
   std::fclose(out);
 }
@@ -215,9 +218,9 @@ int XChangeProperty(Display* display, Window window, Atom property, Atom type, i
                     const unsigned char* data, int elements) {
   if (t_title_depth == 0 && format == 8 && mode == PropModeReplace) {
     if (property == XA_WM_NAME) {
-      RecordTitle('W', reinterpret_cast<const char*>(data), elements > 0 ? elements : 0);
+      RecordTitle('W', window, reinterpret_cast<const char*>(data), elements > 0 ? elements : 0);
     } else if (property == NetWmNameAtom(display)) {
-      RecordTitle('N', reinterpret_cast<const char*>(data), elements > 0 ? elements : 0);
+      RecordTitle('N', window, reinterpret_cast<const char*>(data), elements > 0 ? elements : 0);
     }
   }
   return Next("XChangeProperty", &g_next_change_property)(display, window, property, type, format,
@@ -225,13 +228,13 @@ int XChangeProperty(Display* display, Window window, Atom property, Atom type, i
 }
 
 int XStoreName(Display* display, Window window, const char* name) {
-  RecordTitle('S', name, name != nullptr ? std::strlen(name) : 0);
+  RecordTitle('S', window, name, name != nullptr ? std::strlen(name) : 0);
   TitleScope scope;
   return Next("XStoreName", &g_next_store_name)(display, window, name);
 }
 
 void XSetWMName(Display* display, Window window, XTextProperty* name) {
-  RecordTextProperty('M', name);
+  RecordTextProperty('M', window, name);
   TitleScope scope;
   Next("XSetWMName", &g_next_set_wm_name)(display, window, name);
 }
@@ -239,7 +242,7 @@ void XSetWMName(Display* display, Window window, XTextProperty* name) {
 void XSetWMProperties(Display* display, Window window, XTextProperty* window_name,
                       XTextProperty* icon_name, char** argv, int argc, XSizeHints* normal_hints,
                       XWMHints* wm_hints, XClassHint* class_hints) {
-  if (window_name != nullptr) RecordTextProperty('P', window_name);
+  if (window_name != nullptr) RecordTextProperty('P', window, window_name);
   TitleScope scope;
   Next("XSetWMProperties", &g_next_set_props)(display, window, window_name, icon_name, argv, argc,
                                               normal_hints, wm_hints, class_hints);
@@ -248,7 +251,7 @@ void XSetWMProperties(Display* display, Window window, XTextProperty* window_nam
 void Xutf8SetWMProperties(Display* display, Window window, const char* window_name,
                           const char* icon_name, char** argv, int argc, XSizeHints* normal_hints,
                           XWMHints* wm_hints, XClassHint* class_hints) {
-  if (window_name != nullptr) RecordTitle('P', window_name, std::strlen(window_name));
+  if (window_name != nullptr) RecordTitle('P', window, window_name, std::strlen(window_name));
   TitleScope scope;
   Next("Xutf8SetWMProperties", &g_next_utf8_props)(display, window, window_name, icon_name, argv,
                                                    argc, normal_hints, wm_hints, class_hints);
@@ -257,7 +260,7 @@ void Xutf8SetWMProperties(Display* display, Window window, const char* window_na
 void XmbSetWMProperties(Display* display, Window window, const char* window_name,
                         const char* icon_name, char** argv, int argc, XSizeHints* normal_hints,
                         XWMHints* wm_hints, XClassHint* class_hints) {
-  if (window_name != nullptr) RecordTitle('P', window_name, std::strlen(window_name));
+  if (window_name != nullptr) RecordTitle('P', window, window_name, std::strlen(window_name));
   TitleScope scope;
   Next("XmbSetWMProperties", &g_next_mb_props)(display, window, window_name, icon_name, argv, argc,
                                                normal_hints, wm_hints, class_hints);

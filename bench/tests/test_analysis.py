@@ -9,6 +9,7 @@ import bench_analysis as ba  # noqa: E402
 
 CAPTION = ba.PROGRAM_CAPTION
 SECOND = 1_000_000_000
+WINDOW = 0x400001
 
 
 def caption(fps):
@@ -24,7 +25,7 @@ def frames_with_captions(intervals, start=0):
         for i in range(1, frames + 1):
             now += step
             if i == frames:
-                titles.append((now, "N", caption(round(frames / seconds))))
+                titles.append((now, "N", WINDOW, caption(round(frames / seconds))))
             swaps.append(now + 1000)
     return titles, swaps
 
@@ -40,23 +41,31 @@ class CaptionVsSwaps(unittest.TestCase):
 
     def test_a_caption_that_overstates_the_swaps_shows_as_a_deviation(self):
         titles, swaps = frames_with_captions([(100, 1), (100, 1)])
-        time, how, _ = titles[1]
-        titles[1] = (time, how, caption(110))
+        time, how, window, _ = titles[1]
+        titles[1] = (time, how, window, caption(110))
         self.assertAlmostEqual(ba.worst_deviation(ba.caption_vs_swaps(titles, swaps)),
                                10 / 110, places=3)
 
     def test_the_net_wm_name_series_is_used_when_both_names_are_set(self):
         titles, swaps = frames_with_captions([(100, 1), (200, 1)])
         doubled = []
-        for time, _, text in titles:
-            doubled += [(time, "N", text), (time + 10, "W", text)]
+        for time, _, window, text in titles:
+            doubled += [(time, "N", window, text), (time + 10, "W", window, text)]
         self.assertEqual(ba.caption_vs_swaps(doubled, swaps), ba.caption_vs_swaps(titles, swaps))
-        only_wm = [(time, "W", text) for time, _, text in titles]
+        only_wm = [(time, "W", window, text) for time, _, window, text in titles]
         self.assertEqual(len(ba.caption_vs_swaps(only_wm, swaps)), 1)
+
+    def test_titles_of_other_windows_are_left_out(self):
+        titles, swaps = frames_with_captions([(100, 1), (200, 1), (300, 1)])
+        # A child window of the program gets an empty title, and another window a rate-like one
+        # later; neither may cut an interval of the main window's series.
+        mixed = [(1, "N", 0x500001, "")] + titles[:2] + [(titles[1][0] + 5, "N", 0x500002,
+                                                          caption(5))] + titles[2:]
+        self.assertEqual(ba.caption_vs_swaps(mixed, swaps), ba.caption_vs_swaps(titles, swaps))
 
     def test_captions_without_a_rate_open_no_interval(self):
         titles, swaps = frames_with_captions([(100, 1), (200, 1)])
-        titles.insert(0, (0, "N", CAPTION))
+        titles.insert(0, (0, "N", WINDOW, CAPTION))
         self.assertEqual(len(ba.caption_vs_swaps(titles, swaps)), 1)
         self.assertIsNone(ba.worst_deviation([]))
 
@@ -94,10 +103,13 @@ class TraceFile(unittest.TestCase):
     def test_parse_trace_and_first_frame(self):
         text = ("launch_ns 1000000\nload_ns 3000000\nexit_ns 90000000\n"
                 "swaps 2 dropped 0\ns 51000000\ns 52000000\n"
-                f"titles 2 dropped 1\nt 40000000 N {CAPTION}\nt 50000000 W a b  c\n")
+                f"titles 2 dropped 1\nt 40000000 N 0x400001 {CAPTION}\n"
+                "t 50000000 W 0x1e00002 a b  c\nt 60000000 N 0x1e00002 \n")
         trace = ba.parse_trace(text)
         self.assertEqual(trace.swaps, [51000000, 52000000])
-        self.assertEqual(trace.titles, [(40000000, "N", CAPTION), (50000000, "W", "a b  c")])
+        self.assertEqual(trace.titles, [(40000000, "N", 0x400001, CAPTION),
+                                        (50000000, "W", 0x1e00002, "a b  c"),
+                                        (60000000, "N", 0x1e00002, "")])
         self.assertEqual(trace.dropped_titles, 1)
         self.assertEqual(ba.first_frame_ms(trace), 50.0)
         # Without a launch time the shim's load time is the start.

@@ -56,7 +56,7 @@ class Tools(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stdout.strip(), text)  # the real call ran
                 trace = self.read_trace()
-                self.assertEqual([(h, t) for _, h, t in trace.titles], [(how, text)])
+                self.assertEqual([(h, t) for _, h, _, t in trace.titles], [(how, text)])
                 self.assertEqual(trace.swaps, [])
 
     def test_long_titles_are_cut_not_overrun(self):
@@ -64,7 +64,7 @@ class Tools(unittest.TestCase):
         done = subprocess.run([PROBE, "set-title", "netwm", text], env=self.traced_env(),
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.stdout.strip(), text)
-        (_, _, recorded), = self.read_trace().titles
+        (_, _, _, recorded), = self.read_trace().titles
         self.assertTrue(text.startswith(recorded) and 0 < len(recorded) < len(text))
 
     def start_reference(self, *args):
@@ -96,7 +96,7 @@ class Tools(unittest.TestCase):
         self.assertLessEqual(trace.swaps[-1], trace.exit_ns)
         self.assertGreater(first_swap_ms, 0)
         # The reference's own title goes through XStoreName and _NET_WM_NAME.
-        self.assertEqual({(h, t) for _, h, t in trace.titles},
+        self.assertEqual({(h, t) for _, h, _, t in trace.titles},
                          {("S", "Tallivox reference loop"), ("N", "Tallivox reference loop")})
 
     def test_reference_draws_the_frame_number_and_ends_on_the_close_request(self):
