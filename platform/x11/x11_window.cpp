@@ -1,46 +1,633 @@
-// Placeholder until the Xlib windows and message queue are written.
+// Windows, device contexts and the message queue over Xlib.
+//
+// Every window is an X window with the screen's default visual and one device context of its
+// own (as with CS_OWNDC). Handles are opaque numbers that are never reused, so a stale handle
+// is reported as invalid instead of reaching freed memory. All of this runs on the one
+// user-interface thread, like the Windows message queue it stands for.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
-HWND X11Backend::CreateWindowEx(const WindowCreateParams&) {
-  return nullptr;
+
+namespace {
+
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | KeyPressMask | EnterWindowMask |
+                            LeaveWindowMask;
+
+// X sizes are 16-bit and at least 1; a Windows client area may be empty.
+constexpr int kMaxSize = 32767;
+// How long showing a top-level window waits for the server (or a window manager) to map it.
+constexpr int kMapTimeoutMs = 2000;
+
+struct WindowRecord {
+  HWND handle = nullptr;
+  HWND parent = nullptr;
+  Window native = 0;
+  WNDPROC proc = nullptr;
+  int width = 0;  // client size as the program sees it
+  int height = 0;
+  bool visible = false;
+  bool destroying = false;
+  DeviceContext dc;
+  HDC hdc = nullptr;
+};
+
+struct State {
+  std::map<HWND, std::unique_ptr<WindowRecord>> windows;  // ordered by creation
+  std::unordered_map<Window, HWND> byNative;
+  std::deque<MSG> posted;
+  std::uintptr_t nextHandle = 0x10000;
+  POINT lastPoint{0, 0};  // pointer position and time of the latest pointer event
+  DWORD lastTime = 0;
+};
+
+// Never destroyed: device contexts registered from here must not dangle during exit.
+State& TheState() {
+  static State& state = *new State;
+  return state;
 }
-BOOL X11Backend::DestroyWindow(HWND) {
-  return FALSE;
+
+WindowRecord* Lookup(HWND window) {
+  auto& windows = TheState().windows;
+  auto found = windows.find(window);
+  return found != windows.end() ? found->second.get() : nullptr;
 }
-BOOL X11Backend::ShowWindow(HWND, int) {
-  return FALSE;
+
+// Lookup for a public call: an unknown handle sets the Windows error code.
+WindowRecord* Find(HWND window) {
+  WindowRecord* record = Lookup(window);
+  if (record == nullptr) ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return record;
 }
-BOOL X11Backend::SetWindowText(HWND, const std::string&) {
-  return FALSE;
+
+int ClampSize(int size) {
+  return std::clamp(size, 0, kMaxSize);
 }
-BOOL X11Backend::GetClientRect(HWND, RECT*) {
-  return FALSE;
+unsigned NativeSize(int size) {
+  return static_cast<unsigned>(std::max(size, 1));
 }
-BOOL X11Backend::MoveWindow(HWND, int, int, int, int) {
-  return FALSE;
+int ClampPosition(int position) {
+  return std::clamp(position, -32768, 32767);
 }
-HDC X11Backend::GetDC(HWND) {
-  return nullptr;
+
+LPARAM PackPoint(int x, int y) {
+  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<unsigned>(x) & 0xFFFFu) |
+                                                ((static_cast<unsigned>(y) & 0xFFFFu) << 16)));
 }
-int X11Backend::ReleaseDC(HWND, HDC) {
+
+void SetPositionHints(Display* display, Window native, int x, int y, int width, int height) {
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition | USSize | PSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = static_cast<int>(NativeSize(width));
+  hints.height = static_cast<int>(NativeSize(height));
+  XSetWMNormalHints(display, native, &hints);
+}
+
+struct MapWait {
+  Window window;
+  unsigned long serial;
+};
+
+Bool IsMapNotify(Display*, XEvent* event, XPointer argument) {
+  auto* wait = reinterpret_cast<MapWait*>(argument);
+  return event->type == MapNotify && event->xmap.window == wait->window &&
+                 event->xany.serial >= wait->serial
+             ? 1
+             : 0;
+}
+
+void MapNative(Display* display, WindowRecord* record) {
+  MapWait wait{record->native, NextRequest(display)};
+  XMapWindow(display, record->native);
+  XFlush(display);
+  // A top-level window is shown only once the server has mapped it, so that a paint that
+  // follows is seen. Children appear with their parent.
+  if (record->parent == nullptr) {
+    XEvent event;
+    WaitForMatchingEvent(display, &event, &IsMapNotify, reinterpret_cast<XPointer>(&wait),
+                         kMapTimeoutMs);
+  }
+}
+
+LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowRecord* record = Lookup(window);
+  if (record == nullptr || record->proc == nullptr) return 0;
+  return record->proc(window, message, wParam, lParam);
+}
+
+// The paint that Windows' BeginPaint would start: erase with the window's DC, then paint.
+LRESULT Paint(HWND window) {
+  WindowRecord* record = Lookup(window);
+  if (record == nullptr) return 0;
+  Deliver(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(record->hdc), 0);
+  return Deliver(window, WM_PAINT, 0, 0);
+}
+
+std::vector<HWND> ChildrenOf(HWND window) {
+  std::vector<HWND> children;
+  for (const auto& [handle, record] : TheState().windows)
+    if (record->parent == window) children.push_back(handle);
+  return children;
+}
+
+// WM_DESTROY to the window, then to its children, depth-first, all while every X window and
+// device context still exists.
+void SendDestroy(HWND window) {
+  WindowRecord* record = Lookup(window);
+  if (record == nullptr || record->destroying) return;
+  record->destroying = true;
+  Deliver(window, WM_DESTROY, 0, 0);
+  for (HWND child : ChildrenOf(window)) SendDestroy(child);
+}
+
+void CollectSubtree(HWND window, std::vector<HWND>* out) {
+  out->push_back(window);
+  for (HWND child : ChildrenOf(window)) CollectSubtree(child, out);
+}
+
+WPARAM KeyStateFlags(unsigned state) {
+  WPARAM flags = 0;
+  if (state & ShiftMask) flags |= MK_SHIFT;
+  if (state & ControlMask) flags |= MK_CONTROL;
+  if (state & Button1Mask) flags |= MK_LBUTTON;
+  if (state & Button2Mask) flags |= MK_MBUTTON;
+  if (state & Button3Mask) flags |= MK_RBUTTON;
+  return flags;
+}
+
+WPARAM ButtonFlag(unsigned button) {
+  switch (button) {
+    case Button1:
+      return MK_LBUTTON;
+    case Button2:
+      return MK_MBUTTON;
+    case Button3:
+      return MK_RBUTTON;
+    default:
+      return 0;
+  }
+}
+
+WPARAM VirtualKey(KeySym key) {
+  if (key == XK_Return || key == XK_KP_Enter) return VK_RETURN;
+  if (key == XK_Escape) return VK_ESCAPE;
+  if (key == XK_space || key == XK_KP_Space) return VK_SPACE;
+  if (key >= XK_a && key <= XK_z) return 'A' + (key - XK_a);
+  if (key >= XK_A && key <= XK_Z) return 'A' + (key - XK_A);
+  if (key >= XK_0 && key <= XK_9) return '0' + (key - XK_0);
   return 0;
 }
-BOOL X11Backend::RedrawWindow(HWND) {
+
+// Turns one X event into a message; false when it stands for none.
+bool Translate(Display* display, XEvent& event, MSG* msg) {
+  State& state = TheState();
+  auto found = state.byNative.find(event.xany.window);
+  if (found == state.byNative.end()) return false;
+  HWND window = found->second;
+  WindowRecord* record = Lookup(window);
+  if (record == nullptr || record->destroying) return false;
+  const Window native = record->native;
+
+  *msg = MSG{window, WM_NULL, 0, 0, state.lastTime, state.lastPoint};
+  auto pointer = [&](int x, int y, int rootX, int rootY, Time time) {
+    state.lastPoint = POINT{rootX, rootY};
+    state.lastTime = static_cast<DWORD>(time);
+    msg->pt = state.lastPoint;
+    msg->time = state.lastTime;
+    msg->lParam = PackPoint(x, y);
+  };
+
+  switch (event.type) {
+    case Expose: {
+      if (event.xexpose.count != 0) return false;
+      // One paint covers every exposure of the window that is already queued.
+      XEvent later;
+      while (XCheckTypedWindowEvent(display, native, Expose, &later)) {
+      }
+      msg->message = WM_PAINT;
+      return true;
+    }
+    case ConfigureNotify: {
+      // Only the window manager or the user resize a top-level window behind our back;
+      // children change size only through MoveWindow, which sends its own WM_SIZE.
+      if (record->parent != nullptr) return false;
+      XEvent later;
+      while (XCheckTypedWindowEvent(display, native, ConfigureNotify, &later)) event = later;
+      const int width = event.xconfigure.width;
+      const int height = event.xconfigure.height;
+      if (static_cast<unsigned>(width) == NativeSize(record->width) &&
+          static_cast<unsigned>(height) == NativeSize(record->height))
+        return false;
+      record->width = ClampSize(width);
+      record->height = ClampSize(height);
+      msg->message = WM_SIZE;
+      msg->lParam = PackPoint(record->width, record->height);
+      return true;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+      const XButtonEvent& button = event.xbutton;
+      const bool press = event.type == ButtonPress;
+      pointer(button.x, button.y, button.x_root, button.y_root, button.time);
+      WPARAM flags = KeyStateFlags(button.state);
+      if (button.button == Button4 || button.button == Button5) {
+        if (!press) return false;
+        // Like Windows, the wheel reports the pointer in screen coordinates.
+        const int delta = button.button == Button4 ? 120 : -120;
+        msg->message = WM_MOUSEWHEEL;
+        msg->wParam = (static_cast<WPARAM>(static_cast<WORD>(delta)) << 16) | flags;
+        msg->lParam = PackPoint(button.x_root, button.y_root);
+        return true;
+      }
+      const WPARAM flag = ButtonFlag(button.button);
+      if (flag == 0) return false;
+      // X reports the state before the event, Windows the state after it.
+      msg->wParam = press ? (flags | flag) : (flags & ~flag);
+      if (button.button == Button1) msg->message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      if (button.button == Button2) msg->message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      if (button.button == Button3) msg->message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      return true;
+    }
+    case MotionNotify: {
+      // Moves already queued right behind this one fold into the latest, as on Windows.
+      while (XEventsQueued(display, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type != MotionNotify || next.xmotion.window != native) break;
+        XNextEvent(display, &event);
+      }
+      const XMotionEvent& motion = event.xmotion;
+      pointer(motion.x, motion.y, motion.x_root, motion.y_root, motion.time);
+      msg->message = WM_MOUSEMOVE;
+      msg->wParam = KeyStateFlags(motion.state);
+      return true;
+    }
+    case KeyPress: {
+      const WPARAM key = VirtualKey(XLookupKeysym(&event.xkey, 0));
+      if (key == 0) return false;
+      msg->message = WM_KEYDOWN;
+      msg->wParam = key;
+      msg->lParam = 1;  // repeat count
+      msg->time = static_cast<DWORD>(event.xkey.time);
+      return true;
+    }
+    case LeaveNotify: {
+      // Leaves caused by grabs are not the pointer leaving the window.
+      if (event.xcrossing.mode != NotifyNormal) return false;
+      msg->message = WM_MOUSELEAVE;
+      msg->time = static_cast<DWORD>(event.xcrossing.time);
+      return true;
+    }
+    case ClientMessage: {
+      const WindowAtoms& atoms = AtomsOf(display);
+      const XClientMessageEvent& client = event.xclient;
+      if (client.message_type != atoms.wmProtocols || client.format != 32 ||
+          static_cast<Atom>(client.data.l[0]) != atoms.wmDeleteWindow)
+        return false;
+      msg->message = WM_CLOSE;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// --- Helpers shared with the message box.
+
+const WindowAtoms& AtomsOf(Display* display) {
+  static Display* cachedFor = nullptr;
+  static WindowAtoms atoms;
+  if (cachedFor != display) {
+    atoms.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", 0);
+    atoms.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", 0);
+    atoms.netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
+    atoms.utf8String = XInternAtom(display, "UTF8_STRING", 0);
+    atoms.netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", 0);
+    atoms.netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", 0);
+    cachedFor = display;
+  }
+  return atoms;
+}
+
+void SetNativeTitle(Display* display, Window window, const std::string& utf8) {
+  const WindowAtoms& atoms = AtomsOf(display);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const int length = static_cast<int>(utf8.size());
+  XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace, bytes,
+                  length);
+  // WM_NAME is Latin-1 text by the old conventions; a title beyond ASCII goes there as
+  // UTF8_STRING, which window managers that ignore _NET_WM_NAME still read.
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  XChangeProperty(display, window, XA_WM_NAME, ascii ? XA_STRING : atoms.utf8String, 8,
+                  PropModeReplace, bytes, length);
+}
+
+Window TopLevelNativeWindow(HWND window) {
+  WindowRecord* record = Lookup(window);
+  while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
+  return record != nullptr ? record->native : 0;
+}
+
+bool WaitForMatchingEvent(Display* display, XEvent* event,
+                          Bool (*match)(Display*, XEvent*, XPointer), XPointer argument,
+                          int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Looks through the queue and whatever has arrived, without blocking.
+    if (XCheckIfEvent(display, event, match, argument)) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    // Short slices: Xlib may already have buffered the awaited event while writing.
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+  }
+}
+
+// --- Windows.
+
+HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
+  Display* display = Connection();
+  if (display == nullptr) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  WindowRecord* parent = nullptr;
+  if (params.parent != nullptr) {
+    parent = Find(params.parent);
+    if (parent == nullptr) return nullptr;
+  }
+  const int screen = DefaultScreen(display);
+  Visual* visual = DefaultVisual(display, screen);
+  const int width = ClampSize(params.width);
+  const int height = ClampSize(params.height);
+  const int x = ClampPosition(params.x);
+  const int y = ClampPosition(params.y);
+
+  XSetWindowAttributes attributes{};
+  // No background: the window procedure paints everything (WM_ERASEBKGND, WM_PAINT), and a
+  // server-side clear would flash over OpenGL content.
+  attributes.background_pixmap = 0;
+  attributes.border_pixel = 0;
+  attributes.colormap = DefaultColormap(display, screen);
+  attributes.event_mask = kEventMask;
+  const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask;
+  const Window parentNative = parent != nullptr ? parent->native : RootWindow(display, screen);
+
+  Window native = 0;
+  const int error = TrapXErrors([&] {
+    native = XCreateWindow(display, parentNative, x, y, NativeSize(width), NativeSize(height), 0,
+                           DefaultDepth(display, screen), InputOutput, visual, mask, &attributes);
+  });
+  if (error != 0 || native == 0) {
+    ::SetLastError(error == BadAlloc ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+
+  SetNativeTitle(display, native, params.caption);
+  XClassHint classHint{};
+  std::string className = params.className;
+  classHint.res_name = className.data();
+  classHint.res_class = className.data();
+  XSetClassHint(display, native, &classHint);
+  if (parent == nullptr) {
+    Atom deleteWindow = AtomsOf(display).wmDeleteWindow;
+    XSetWMProtocols(display, native, &deleteWindow, 1);
+    SetPositionHints(display, native, x, y, width, height);
+  }
+
+  State& state = TheState();
+  auto record = std::make_unique<WindowRecord>();
+  WindowRecord* window = record.get();
+  window->handle = reinterpret_cast<HWND>(state.nextHandle);
+  state.nextHandle += 0x10;
+  window->parent = params.parent;
+  window->native = native;
+  window->proc = params.proc;
+  window->width = width;
+  window->height = height;
+  window->dc.owner = window->handle;
+  window->dc.window = native;
+  window->dc.visualId = XVisualIDFromVisual(visual);
+  window->dc.screen = screen;
+  window->hdc = RegisterDeviceContext(&window->dc);
+  if (window->hdc == nullptr) {
+    TrapXErrors([&] { XDestroyWindow(display, native); });
+    if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  const HWND handle = window->handle;
+  state.byNative[native] = handle;
+  state.windows.emplace(handle, std::move(record));
+  XFlush(display);
+
+  // As on Windows, the procedure sees WM_CREATE and the first WM_SIZE before the caller gets
+  // the handle. It may destroy the window meanwhile.
+  Deliver(handle, WM_CREATE, 0, 0);
+  window = Lookup(handle);
+  if (window == nullptr) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  Deliver(handle, WM_SIZE, 0, PackPoint(window->width, window->height));
+  window = Lookup(handle);
+  if (window == nullptr) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if ((params.style & WS_VISIBLE) != 0 && !window->visible) {
+    window->visible = true;
+    MapNative(display, window);
+  }
+  return handle;
+}
+
+BOOL X11Backend::DestroyWindow(HWND window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return FALSE;
+  // Called again from a WM_DESTROY handler: the destruction under way finishes the job.
+  if (record->destroying) return TRUE;
+  SendDestroy(window);
+
+  record = Lookup(window);
+  if (record == nullptr) return TRUE;  // a handler destroyed it completely meanwhile
+  const Window native = record->native;
+  std::vector<HWND> subtree;
+  CollectSubtree(window, &subtree);
+  State& state = TheState();
+  for (HWND handle : subtree) {
+    WindowRecord* gone = Lookup(handle);
+    UnregisterDeviceContext(gone->hdc);
+    state.byNative.erase(gone->native);
+  }
+  for (HWND handle : subtree) state.windows.erase(handle);
+  std::erase_if(state.posted, [&](const MSG& msg) {
+    return std::find(subtree.begin(), subtree.end(), msg.hwnd) != subtree.end();
+  });
+  // The X server destroys the children with their parent.
+  if (Display* display = Connection()) TrapXErrors([&] { XDestroyWindow(display, native); });
+  return TRUE;
+}
+
+BOOL X11Backend::ShowWindow(HWND window, int command) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return FALSE;
+  Display* display = Connection();
+  const BOOL wasVisible = record->visible ? TRUE : FALSE;
+  const bool show = command != SW_HIDE;
+  if (show == record->visible || display == nullptr) return wasVisible;
+  record->visible = show;
+  if (show) {
+    MapNative(display, record);
+  } else {
+    XUnmapWindow(display, record->native);
+    XFlush(display);
+  }
+  return wasVisible;
+}
+
+BOOL X11Backend::SetWindowText(HWND window, const std::string& utf8) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return FALSE;
+  if (Display* display = Connection()) {
+    SetNativeTitle(display, record->native, utf8);
+    XFlush(display);
+  }
+  return TRUE;
+}
+
+BOOL X11Backend::GetClientRect(HWND window, RECT* rect) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return FALSE;
+  if (rect == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *rect = RECT{0, 0, record->width, record->height};
+  return TRUE;
+}
+
+BOOL X11Backend::MoveWindow(HWND window, int x, int y, int width, int height) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return FALSE;
+  width = ClampSize(width);
+  height = ClampSize(height);
+  x = ClampPosition(x);
+  y = ClampPosition(y);
+  const bool resized = width != record->width || height != record->height;
+  record->width = width;
+  record->height = height;
+  if (Display* display = Connection()) {
+    if (record->parent == nullptr) SetPositionHints(display, record->native, x, y, width, height);
+    XMoveResizeWindow(display, record->native, x, y, NativeSize(width), NativeSize(height));
+    XFlush(display);
+  }
+  if (resized) Deliver(window, WM_SIZE, 0, PackPoint(width, height));
+  return TRUE;
+}
+
+HDC X11Backend::GetDC(HWND window) {
+  WindowRecord* record = Find(window);
+  return record != nullptr ? record->hdc : nullptr;
+}
+
+int X11Backend::ReleaseDC(HWND window, HDC dc) {
+  // Every window owns its DC, so releasing is only a check that the pair belongs together.
+  WindowRecord* record = Lookup(window);
+  return record != nullptr && dc != nullptr && record->hdc == dc ? 1 : 0;
+}
+
+BOOL X11Backend::RedrawWindow(HWND window) {
+  if (Find(window) == nullptr) return FALSE;
+  Paint(window);
+  return TRUE;
+}
+
+LRESULT X11Backend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Find(window) == nullptr) return 0;
+  return Deliver(window, message, wParam, lParam);
+}
+
+// --- Message queue.
+
+BOOL X11Backend::PeekMessage(MSG* msg) {
+  if (msg == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  State& state = TheState();
+  if (!state.posted.empty()) {
+    *msg = state.posted.front();
+    state.posted.pop_front();
+    return TRUE;
+  }
+  Display* display = Connection();
+  if (display == nullptr) return FALSE;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (Translate(display, event, msg)) return TRUE;
+  }
   return FALSE;
 }
-LRESULT X11Backend::SendMessage(HWND, UINT, WPARAM, LPARAM) {
-  return 0;
-}
-BOOL X11Backend::PeekMessage(MSG*) {
-  return FALSE;
-}
+
 BOOL X11Backend::WaitMessage() {
-  return FALSE;
+  if (!TheState().posted.empty()) return TRUE;
+  Display* display = Connection();
+  if (display == nullptr) {
+    // Nothing could ever arrive.
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  while (XEventsQueued(display, QueuedAfterFlush) == 0) {
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&fd, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (fd.revents & POLLIN) == 0) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
-LRESULT X11Backend::DispatchMessage(const MSG*) {
-  return 0;
+
+LRESULT X11Backend::DispatchMessage(const MSG* msg) {
+  if (msg == nullptr || msg->hwnd == nullptr) return 0;
+  if (Find(msg->hwnd) == nullptr) return 0;
+  if (msg->message == WM_PAINT) return Paint(msg->hwnd);
+  return Deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
-void X11Backend::PostQuitMessage(int) {}
+
+void X11Backend::PostQuitMessage(int exitCode) {
+  State& state = TheState();
+  state.posted.push_back(
+      MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, state.lastTime, state.lastPoint});
+}
+
 }  // namespace platform::x11

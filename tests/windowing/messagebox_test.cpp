@@ -1,0 +1,279 @@
+// The modal message box: its layout, and the real box on the server, found and dismissed by
+// another client while the program waits in MessageBox.
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "windowing_support.h"
+
+namespace windowing_test {
+namespace {
+
+using platform::x11::DecodeUtf8;
+using platform::x11::LayoutMessageBox;
+using platform::x11::MessageBoxButtonRect;
+
+// --- Layout, with a monospaced measure of 6 pixels a character.
+
+int SixEach(const std::u32string& line) {
+  return static_cast<int>(line.size()) * 6;
+}
+
+std::vector<std::u32string> Wrapped(const std::string& text, int maxWidth) {
+  return LayoutMessageBox(DecodeUtf8(text), &SixEach, 15, maxWidth).lines;
+}
+
+TEST(MessageBoxLayout, WrapsAtSpacesAndCutsOverlongWords) {
+  struct Case {
+    const char* text;
+    int maxWidth;
+    std::vector<std::u32string> lines;
+  } cases[] = {
+      {"", 60, {U""}},
+      {"ChoosePixelFormat failed.", 600, {U"ChoosePixelFormat failed."}},
+      {"one two three four", 60, {U"one two", U"three four"}},  // 10 characters a line
+      {"abcdefghijklmnopqrstuvw xy", 60, {U"abcdefghij", U"klmnopqrst", U"uvw xy"}},
+      {"first\n\nthird", 600, {U"first", U"", U"third"}},
+      {"tab\there", 600, {U"tab here"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Wrapped(c.text, c.maxWidth), c.lines);
+  }
+}
+
+TEST(MessageBoxLayout, BoxFitsTheTextAndTheButton) {
+  auto layout = LayoutMessageBox(U"short", &SixEach, 15, 600);
+  EXPECT_EQ(layout.width, platform::x11::kMessageBoxMinWidth);
+  auto wide = LayoutMessageBox(std::u32string(90, U'x'), &SixEach, 15, 600);
+  EXPECT_EQ(wide.width, 540 + 2 * platform::x11::kMessageBoxMargin);
+  auto tall = LayoutMessageBox(U"a\nb\nc", &SixEach, 15, 600);
+  EXPECT_EQ(tall.height - layout.height, 2 * 15);
+
+  // The button lies inside the box, below the last line of text.
+  RECT button = MessageBoxButtonRect(tall.width, tall.height);
+  EXPECT_GE(button.left, 0);
+  EXPECT_LE(button.right, tall.width);
+  EXPECT_LE(button.bottom, tall.height);
+  EXPECT_GE(button.top, tall.textTop + 3 * tall.lineHeight);
+}
+
+TEST(MessageBoxLayout, DecodesUtf8AndReplacesBrokenSequences) {
+  struct Case {
+    const char* bytes;
+    std::u32string text;
+  } cases[] = {
+      {"GetLastError: 87", U"GetLastError: 87"},
+      {"Z\xC3\xA4hler \xE2\x9C\x93 \xF0\x9F\x98\x80", U"Z\u00E4hler \u2713 \U0001F600"},
+      {"a\xC3", U"a\uFFFD"},  // cut short at the end
+      {"\xE2\x9C"
+       "b",
+       U"\uFFFDb"},                   // cut short before another character
+      {"\xFF\x80", U"\uFFFD\uFFFD"},  // no lead byte
+      {"\xC0\xAF", U"\uFFFD"},        // overlong
+      {"\xED\xA0\x80", U"\uFFFD"},    // a surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(DecodeUtf8(c.bytes), c.text);
+  }
+}
+
+// --- Without a display the text still reaches the user.
+
+TEST(MessageBoxWithoutDisplay, WritesTheTextToStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        platform::x11::X11Backend backend;
+        ::SetLastError(2000);
+        const int result =
+            backend.MessageBox(nullptr, "SetPixelFormat failed.", "Tallivox", -1, -1);
+        std::exit(result == IDOK && ::GetLastError() == 2000 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "SetPixelFormat failed\\.");
+}
+
+// --- The real box.
+
+struct Seen {
+  bool found = false;
+  int x = 0, y = 0, width = 0, height = 0;
+  Window transientFor = 0;
+  bool textDrawn = false;
+  bool buttonDrawn = false;
+};
+
+enum class Dismiss { kReturn, kEscape, kSpace, kClickOk, kCloseRequest };
+
+bool HasPixel(XImage* image, int left, int top, int right, int bottom, unsigned long pixel) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (XGetPixel(image, x, y) == pixel) return true;
+  return false;
+}
+
+Window FindByTitle(Display* display, const std::string& title) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes attributes{};
+    if (ReadProperty(display, children[i], "_NET_WM_NAME", nullptr) == title &&
+        XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable)
+      found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Runs in a helper thread on a connection of its own: finds the box, looks at it, sends a
+// close request to the owner while the box is up, then dismisses the box.
+Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
+  Seen seen;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  Window box = 0;
+  while (box == 0 && std::chrono::steady_clock::now() < deadline) {
+    box = FindByTitle(display, title);
+    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (box == 0) {
+    // Let the test fail instead of hanging: whatever has the focus gets an Escape.
+    RunProgram({"xdotool", "key", "Escape"});
+    XCloseDisplay(display);
+    return seen;
+  }
+  seen.found = true;
+  Window child = 0;
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, box, &attributes);
+  XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &seen.x, &seen.y, &child);
+  seen.width = attributes.width;
+  seen.height = attributes.height;
+  XGetTransientForHint(display, box, &seen.transientFor);
+
+  // The box draws itself when the server exposes it; wait for ink to appear.
+  const RECT button = MessageBoxButtonRect(seen.width, seen.height);
+  const unsigned long ink = BlackPixel(display, DefaultScreen(display));
+  while (!(seen.textDrawn && seen.buttonDrawn) && std::chrono::steady_clock::now() < deadline) {
+    XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(seen.width),
+                              static_cast<unsigned>(seen.height), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      seen.textDrawn = HasPixel(image, 0, 0, seen.width, button.top - 4, ink);
+      seen.buttonDrawn = HasPixel(image, button.left, button.top, button.right, button.bottom, ink);
+      XDestroyImage(image);
+    }
+    if (!(seen.textDrawn && seen.buttonDrawn))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  auto closeRequest = [&](Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+  };
+  closeRequest(owner);  // must wait in the queue until the box is gone
+
+  switch (how) {
+    case Dismiss::kReturn:
+      RunProgram({"xdotool", "key", "Return"});
+      break;
+    case Dismiss::kEscape:
+      RunProgram({"xdotool", "key", "Escape"});
+      break;
+    case Dismiss::kSpace:
+      RunProgram({"xdotool", "key", "space"});
+      break;
+    case Dismiss::kClickOk:
+      RunProgram({"xdotool", "mousemove", "--sync",
+                  std::to_string(seen.x + (button.left + button.right) / 2),
+                  std::to_string(seen.y + (button.top + button.bottom) / 2), "click", "1"});
+      break;
+    case Dismiss::kCloseRequest:
+      closeRequest(box);
+      break;
+  }
+  XCloseDisplay(display);
+  return seen;
+}
+
+class MessageBoxOnScreen : public X11Test {};
+
+TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
+  std::string longText;
+  for (int i = 0; i < 120; ++i) longText += "word" + std::to_string(i) + " ";
+  struct Case {
+    const char* name;
+    std::string text;
+    int x, y;
+    Dismiss how;
+  } cases[] = {
+      {"Return", "ChoosePixelFormat failed.", -1, -1, Dismiss::kReturn},
+      {"Escape", "GetLastError: 2000", 100, 120, Dismiss::kEscape},
+      {"space", longText, -1, -1, Dismiss::kSpace},
+      {"click on OK", "SetPixelFormat failed.", 300, 200, Dismiss::kClickOk},
+      {"close request", "GetDC(mWindow.Handle) failed.", -1, -1, Dismiss::kCloseRequest},
+  };
+  HWND owner = Create(0, 0, 200, 150, nullptr, WS_VISIBLE);
+  const Window ownerNative = Native(owner);
+  int screenWidth = 0, screenHeight = 0;
+  backend_.GetScreenSize(&screenWidth, &screenHeight);
+  int shortHeight = 0;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string title = std::string("Tallivox box: ") + c.name;
+    SendCloseRequest(ownerNative);  // queued before the box appears
+
+    Seen seen;
+    std::thread helper([&] { seen = LookAndDismiss(title, ownerNative, c.how); });
+    ::SetLastError(1234);
+    const int result = backend_.MessageBox(owner, c.text, title, c.x, c.y);
+    const DWORD errorAfter = ::GetLastError();
+    helper.join();
+
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(errorAfter, 1234u);
+    ASSERT_TRUE(seen.found);
+    EXPECT_TRUE(seen.textDrawn);
+    EXPECT_TRUE(seen.buttonDrawn);
+    EXPECT_EQ(seen.transientFor, ownerNative);
+    if (c.x == -1) {
+      EXPECT_EQ(seen.x, (screenWidth - seen.width) / 2);
+      EXPECT_EQ(seen.y, (screenHeight - seen.height) / 2);
+    } else {
+      EXPECT_EQ(seen.x, c.x);
+      EXPECT_EQ(seen.y, c.y);
+    }
+    if (c.how == Dismiss::kReturn) shortHeight = seen.height;
+    if (c.how == Dismiss::kSpace) {
+      EXPECT_LE(seen.width, 640 + 2 * platform::x11::kMessageBoxMargin);
+      EXPECT_GT(seen.height, shortHeight + 3 * 10);  // several lines
+    }
+
+    // Both close requests to the owner waited in the queue for the main loop.
+    received_.clear();
+    EXPECT_TRUE(PumpUntil([&](const std::vector<MSG>& got) {
+      int closes = 0;
+      for (const MSG& msg : got) closes += msg.hwnd == owner && msg.message == WM_CLOSE;
+      return closes == 2;
+    }));
+    XSync(other_, False);
+    EXPECT_EQ(FindByTitle(other_, title), 0u);  // gone
+  }
+}
+
+}  // namespace
+}  // namespace windowing_test

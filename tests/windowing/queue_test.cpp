@@ -1,0 +1,149 @@
+// The message queue: X events that other clients cause, turned into messages.
+#include <thread>
+
+#include "windowing_support.h"
+
+namespace windowing_test {
+namespace {
+
+class Queue : public X11Test {
+ protected:
+  void SendExpose(Window window, int count) {
+    XEvent event{};
+    event.xexpose.type = Expose;
+    event.xexpose.window = window;
+    event.xexpose.width = 10;
+    event.xexpose.height = 10;
+    event.xexpose.count = count;
+    XSendEvent(other_, window, False, ExposureMask, &event);
+  }
+};
+
+TEST_F(Queue, CloseRequestBecomesWmCloseAndDispatchesToTheProcedure) {
+  HWND window = Create(0, 0, 100, 100);
+  HWND marker = Create(0, 0, 10, 10);
+  // A client message of another kind is not a close request.
+  XEvent other{};
+  other.xclient.type = ClientMessage;
+  other.xclient.window = Native(window);
+  other.xclient.message_type = XInternAtom(other_, "_TALLIVOX_OTHER", False);
+  other.xclient.format = 32;
+  XSendEvent(other_, Native(window), False, NoEventMask, &other);
+  SendCloseRequest(Native(window));
+
+  std::vector<MSG> got = PumpPastMarker(marker);
+  std::vector<MSG> closes = Only(got, WM_CLOSE);
+  ASSERT_EQ(closes.size(), 2u);
+  EXPECT_EQ(closes[0].hwnd, window);
+  EXPECT_EQ(closes[1].hwnd, marker);
+
+  Deliveries().clear();
+  backend_.DispatchMessage(&closes[0]);
+  EXPECT_EQ(Deliveries(), (std::vector<Delivered>{{window, WM_CLOSE, 0, 0}}));
+}
+
+TEST_F(Queue, ExposuresBecomeOnePaintThatErasesFirst) {
+  HWND window = Create(0, 0, 100, 100);
+  HWND marker = Create(0, 0, 10, 10);
+  for (int count : {3, 2, 1, 0, 0}) SendExpose(Native(window), count);
+  XSync(other_, False);
+
+  std::vector<MSG> paints = Only(PumpPastMarker(marker), WM_PAINT);
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_EQ(paints[0].hwnd, window);
+
+  Deliveries().clear();
+  backend_.DispatchMessage(&paints[0]);
+  EXPECT_EQ(Deliveries(),
+            (std::vector<Delivered>{
+                {window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(backend_.GetDC(window)), 0},
+                {window, WM_PAINT, 0, 0}}));
+}
+
+TEST_F(Queue, ShowingAWindowAsksForAPaint) {
+  HWND window = Create(0, 0, 100, 100);
+  backend_.ShowWindow(window, SW_SHOW);
+  EXPECT_TRUE(PumpUntil([&](const std::vector<MSG>& got) {
+    for (const MSG& msg : got)
+      if (msg.hwnd == window && msg.message == WM_PAINT) return true;
+    return false;
+  }));
+}
+
+TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
+  HWND window = Create(0, 0, 200, 100, nullptr, WS_VISIBLE);
+  HWND marker = Create(0, 0, 10, 10);
+  // As a window manager or the user would: resized from outside, then only moved.
+  XResizeWindow(other_, Native(window), 260, 140);
+  XSync(other_, False);
+  std::vector<MSG> sizes = Only(PumpPastMarker(marker), WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].hwnd, window);
+  EXPECT_EQ(sizes[0].lParam, PackPoint(260, 140));
+  RECT rect{};
+  backend_.GetClientRect(window, &rect);
+  EXPECT_EQ(rect.right, 260);
+  EXPECT_EQ(rect.bottom, 140);
+
+  XMoveWindow(other_, Native(window), 50, 60);
+  XSync(other_, False);
+  EXPECT_TRUE(Only(PumpPastMarker(marker), WM_SIZE).empty());
+}
+
+TEST_F(Queue, PostedQuitComesBeforeServerEvents) {
+  HWND window = Create(0, 0, 10, 10);
+  SendCloseRequest(Native(window));
+  backend_.PostQuitMessage(3);
+
+  MSG first{};
+  ASSERT_TRUE(backend_.PeekMessage(&first));
+  EXPECT_EQ(first.hwnd, nullptr);
+  EXPECT_EQ(first.message, WM_QUIT);
+  EXPECT_EQ(first.wParam, 3u);
+  EXPECT_TRUE(PumpUntil([&](const std::vector<MSG>& got) { return !Only(got, WM_CLOSE).empty(); }));
+}
+
+TEST_F(Queue, EventsOfDestroyedWindowsAreDropped) {
+  HWND doomed = Create(0, 0, 10, 10);
+  HWND marker = Create(0, 0, 10, 10);
+  SendCloseRequest(Native(doomed));
+  SendExpose(Native(doomed), 0);
+  XSync(other_, False);
+  backend_.DestroyWindow(doomed);
+  for (const MSG& msg : PumpPastMarker(marker)) EXPECT_NE(msg.hwnd, doomed);
+}
+
+TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
+  // Already posted: no wait at all.
+  backend_.PostQuitMessage(0);
+  EXPECT_TRUE(backend_.WaitMessage());
+  MSG msg{};
+  ASSERT_TRUE(backend_.PeekMessage(&msg));
+  EXPECT_EQ(msg.message, WM_QUIT);
+
+  // An event that another client sends while the queue is empty wakes the wait.
+  HWND window = Create(0, 0, 10, 10);
+  while (backend_.PeekMessage(&msg)) {
+  }
+  const Window native = Native(window);
+  std::thread sender([native] {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = native;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, native, False, NoEventMask, &event);
+    XCloseDisplay(display);
+  });
+  EXPECT_TRUE(backend_.WaitMessage());
+  sender.join();
+  ASSERT_TRUE(backend_.PeekMessage(&msg));
+  EXPECT_EQ(msg.hwnd, window);
+  EXPECT_EQ(msg.message, WM_CLOSE);
+}
+
+}  // namespace
+}  // namespace windowing_test

@@ -1,0 +1,309 @@
+// Windows on a real X server: creation, properties, device contexts, size, paint, destruction.
+#include "windowing_support.h"
+
+namespace windowing_test {
+namespace {
+
+using platform::x11::DeviceContext;
+using platform::x11::LiveDeviceContext;
+
+class Windows : public X11Test {
+ protected:
+  XWindowAttributes Attributes(HWND window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(other_, Native(window), &attributes);
+    return attributes;
+  }
+};
+
+struct CreateCase {
+  const char* name;
+  bool child;
+  int width, height;
+  unsigned nativeWidth, nativeHeight;
+};
+
+TEST_F(Windows, CreationSendsCreateThenSizeBeforeReturning) {
+  const CreateCase cases[] = {
+      {"top-level", false, 300, 200, 300, 200},
+      {"child", true, 120, 80, 120, 80},
+      {"empty child", true, 0, 0, 1, 1},  // X has no empty windows; the program sees 0 x 0
+  };
+  HWND parent = Create(10, 10, 400, 300);
+  for (const CreateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Deliveries().clear();
+    HDC dcAtCreate = nullptr;
+    RECT rectAtCreate{-1, -1, -1, -1};
+    gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
+      if (message != WM_CREATE) return;
+      dcAtCreate = backend_.GetDC(window);  // the control sets its pixel format here
+      backend_.GetClientRect(window, &rectAtCreate);
+    };
+    HWND window = Create(5, 6, c.width, c.height, c.child ? parent : nullptr);
+    gOnMessage = nullptr;
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(Deliveries(),
+              (std::vector<Delivered>{{window, WM_CREATE, 0, 0},
+                                      {window, WM_SIZE, 0, PackPoint(c.width, c.height)}}));
+    EXPECT_NE(dcAtCreate, nullptr);
+    EXPECT_EQ(dcAtCreate, backend_.GetDC(window));
+    EXPECT_EQ(rectAtCreate.right, c.width);
+    EXPECT_EQ(rectAtCreate.bottom, c.height);
+
+    Window root = 0, nativeParent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(other_, Native(window), &root, &nativeParent, &children, &count));
+    if (children != nullptr) XFree(children);
+    EXPECT_EQ(nativeParent, c.child ? Native(parent) : DefaultRootWindow(other_));
+    XWindowAttributes attributes = Attributes(window);
+    EXPECT_EQ(static_cast<unsigned>(attributes.width), c.nativeWidth);
+    EXPECT_EQ(static_cast<unsigned>(attributes.height), c.nativeHeight);
+    EXPECT_EQ(attributes.x, 5);
+    EXPECT_EQ(attributes.y, 6);
+    EXPECT_EQ(attributes.visual, DefaultVisual(other_, DefaultScreen(other_)));
+    EXPECT_EQ(attributes.map_state, IsUnmapped);  // no WS_VISIBLE
+    const long wanted = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                        PointerMotionMask | KeyPressMask | EnterWindowMask | LeaveWindowMask;
+    EXPECT_EQ(attributes.all_event_masks & wanted, wanted);
+  }
+}
+
+TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
+  const std::string caption = "Z\u00e4hler \u2013 \u2713 window";
+  HWND window = Create(70, 80, 320, 240, nullptr, 0, caption, "TTallivoxClass");
+  Window native = Native(window);
+
+  Atom type = 0;
+  EXPECT_EQ(ReadProperty(other_, native, "_NET_WM_NAME", &type), caption);
+  EXPECT_EQ(type, XInternAtom(other_, "UTF8_STRING", False));
+  EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", &type), caption);
+  EXPECT_EQ(type, XInternAtom(other_, "UTF8_STRING", False));  // not Latin-1
+
+  XClassHint classHint{};
+  ASSERT_TRUE(XGetClassHint(other_, native, &classHint));
+  EXPECT_STREQ(classHint.res_class, "TTallivoxClass");
+  XFree(classHint.res_name);
+  XFree(classHint.res_class);
+
+  Atom* protocols = nullptr;
+  int count = 0;
+  ASSERT_TRUE(XGetWMProtocols(other_, native, &protocols, &count));
+  std::vector<Atom> list(protocols, protocols + count);
+  XFree(protocols);
+  EXPECT_EQ(list, std::vector<Atom>{XInternAtom(other_, "WM_DELETE_WINDOW", False)});
+
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(other_, native, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & USPosition);
+  EXPECT_TRUE(hints.flags & PPosition);
+  EXPECT_EQ(hints.x, 70);
+  EXPECT_EQ(hints.y, 80);
+
+  ASSERT_TRUE(backend_.SetWindowText(window, "Tallivox. FPS: 60"));
+  XSync(other_, False);
+  EXPECT_EQ(ReadProperty(other_, native, "_NET_WM_NAME", nullptr), "Tallivox. FPS: 60");
+  EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", &type), "Tallivox. FPS: 60");
+  EXPECT_EQ(type, XA_STRING);
+
+  // Children are not top-level windows: the window manager's protocols are not theirs.
+  HWND child = Create(0, 0, 10, 10, window);
+  EXPECT_FALSE(XGetWMProtocols(other_, Native(child), &protocols, &count) && count > 0);
+}
+
+TEST_F(Windows, VisibilityFollowsStyleAndShowWindow) {
+  HWND shown = Create(20, 20, 100, 100, nullptr, WS_VISIBLE);
+  // Mapped by the time CreateWindowEx returns, as seen by another client.
+  EXPECT_EQ(Attributes(shown).map_state, IsViewable);
+  HWND child = Create(5, 5, 30, 30, shown, WS_VISIBLE);
+  EXPECT_EQ(Attributes(child).map_state, IsViewable);
+
+  HWND hidden = Create(200, 20, 100, 100);
+  HWND hiddenChild = Create(5, 5, 30, 30, hidden, WS_VISIBLE);
+  EXPECT_EQ(Attributes(hiddenChild).map_state, IsUnviewable);  // mapped, parent is not
+
+  EXPECT_FALSE(backend_.ShowWindow(hidden, SW_SHOWNORMAL));  // it was hidden
+  EXPECT_EQ(Attributes(hidden).map_state, IsViewable);
+  EXPECT_EQ(Attributes(hiddenChild).map_state, IsViewable);
+  EXPECT_TRUE(backend_.ShowWindow(hidden, SW_SHOW));  // it was visible
+  EXPECT_TRUE(backend_.ShowWindow(hidden, SW_HIDE));
+  XSync(other_, False);
+  EXPECT_EQ(Attributes(hidden).map_state, IsUnmapped);
+  EXPECT_FALSE(backend_.ShowWindow(hidden, SW_HIDE));
+}
+
+TEST_F(Windows, EachWindowOwnsOneRegisteredDeviceContext) {
+  HWND a = Create(0, 0, 50, 50);
+  HWND b = Create(0, 0, 50, 50, a);
+  HDC dcA = backend_.GetDC(a);
+  HDC dcB = backend_.GetDC(b);
+  ASSERT_NE(dcA, nullptr);
+  ASSERT_NE(dcB, nullptr);
+  EXPECT_EQ(backend_.GetDC(a), dcA);
+  EXPECT_NE(dcA, dcB);
+
+  for (auto [window, dc] : {std::pair{a, dcA}, std::pair{b, dcB}}) {
+    DeviceContext* live = LiveDeviceContext(dc);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->owner, window);
+    EXPECT_TRUE(WindowExists(other_, live->window));
+    EXPECT_EQ(live->visualId, XVisualIDFromVisual(DefaultVisual(other_, DefaultScreen(other_))));
+    EXPECT_EQ(live->screen, DefaultScreen(other_));
+    EXPECT_EQ(live->pixelFormat, 0);
+  }
+  EXPECT_EQ(backend_.ReleaseDC(a, dcA), 1);
+  EXPECT_EQ(backend_.ReleaseDC(a, dcB), 0);  // not a's
+  EXPECT_EQ(backend_.GetDC(a), dcA);         // releasing an own DC changes nothing
+
+  ASSERT_TRUE(backend_.DestroyWindow(a));
+  EXPECT_EQ(LiveDeviceContext(dcA), nullptr);
+  EXPECT_EQ(LiveDeviceContext(dcB), nullptr);  // the child went with its parent
+  ::SetLastError(0);
+  EXPECT_EQ(backend_.GetDC(a), nullptr);
+  EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Windows, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
+  HWND parent = Create(0, 0, 400, 300);
+  HWND window = Create(10, 10, 100, 50, parent);
+  struct Move {
+    int x, y, width, height;
+    bool sized;
+  } moves[] = {
+      {30, 40, 100, 50, false},  // moved only
+      {30, 40, 160, 50, true},  {30, 40, 160, 90, true}, {0, 0, 160, 90, false}, {0, 0, 0, 0, true},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(testing::Message() << m.x << "," << m.y << " " << m.width << "x" << m.height);
+    Deliveries().clear();
+    ASSERT_TRUE(backend_.MoveWindow(window, m.x, m.y, m.width, m.height));
+    std::vector<Delivered> expected;
+    if (m.sized) expected.push_back({window, WM_SIZE, 0, PackPoint(m.width, m.height)});
+    EXPECT_EQ(Deliveries(), expected);
+    RECT rect{};
+    ASSERT_TRUE(backend_.GetClientRect(window, &rect));
+    EXPECT_EQ(rect.right, m.width);
+    EXPECT_EQ(rect.bottom, m.height);
+    XSync(platform::x11::Connection(), False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(other_, Native(window), &attributes);
+    EXPECT_EQ(attributes.x, m.x);
+    EXPECT_EQ(attributes.y, m.y);
+    EXPECT_EQ(attributes.width, std::max(m.width, 1));
+    EXPECT_EQ(attributes.height, std::max(m.height, 1));
+  }
+  // The server's own notifications of those changes add no further WM_SIZE.
+  Deliveries().clear();
+  std::vector<MSG> queued = PumpPastMarker(parent);
+  EXPECT_TRUE(Only(queued, WM_SIZE).empty());
+}
+
+TEST_F(Windows, RedrawPaintsBeforeReturning) {
+  HWND window = Create(0, 0, 64, 64);
+  Deliveries().clear();
+  ASSERT_TRUE(backend_.RedrawWindow(window));
+  EXPECT_EQ(Deliveries(),
+            (std::vector<Delivered>{
+                {window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(backend_.GetDC(window)), 0},
+                {window, WM_PAINT, 0, 0}}));
+}
+
+TEST_F(Windows, DestroySendsDestroyParentFirstWhileEverythingStillExists) {
+  HWND top = Create(0, 0, 200, 200);
+  HWND child = Create(0, 0, 100, 100, top);
+  HWND grandchild = Create(0, 0, 50, 50, child);
+  HWND second = Create(100, 0, 100, 100, top);
+  std::vector<Window> natives;
+  for (HWND window : {top, child, grandchild, second}) natives.push_back(Native(window));
+
+  struct Seen {
+    HWND window;
+    bool nativeExists;
+    bool dcLive;
+  };
+  std::vector<Seen> seen;
+  gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_DESTROY) return;
+    XSync(platform::x11::Connection(), False);
+    DeviceContext* dc = LiveDeviceContext(backend_.GetDC(window));
+    seen.push_back(Seen{window, dc != nullptr && WindowExists(other_, dc->window), dc != nullptr});
+  };
+  ASSERT_TRUE(backend_.DestroyWindow(top));
+  gOnMessage = nullptr;
+
+  ASSERT_EQ(seen.size(), 4u);
+  const HWND order[] = {top, child, grandchild, second};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].window, order[i]);
+    EXPECT_TRUE(seen[i].dcLive);
+    EXPECT_TRUE(seen[i].nativeExists);
+  }
+  for (Window native : natives) EXPECT_FALSE(WindowExists(other_, native));
+  ::SetLastError(0);
+  EXPECT_FALSE(backend_.DestroyWindow(child));
+  EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Windows, DestroyingAgainFromWmDestroyIsHarmless) {
+  HWND top = Create(0, 0, 100, 100);
+  HWND child = Create(0, 0, 50, 50, top);
+  gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_DESTROY) return;
+    // A handler that destroys its own window, or its parent, during the destruction.
+    EXPECT_TRUE(backend_.DestroyWindow(window));
+    if (window == child) {
+      EXPECT_TRUE(backend_.DestroyWindow(top));
+    }
+  };
+  ASSERT_TRUE(backend_.DestroyWindow(top));
+  gOnMessage = nullptr;
+  std::size_t destroys = 0;
+  for (const Delivered& d : Deliveries()) destroys += d.message == WM_DESTROY;
+  EXPECT_EQ(destroys, 2u);  // one each, no repeats
+  EXPECT_EQ(backend_.GetDC(child), nullptr);
+}
+
+TEST_F(Windows, CallsOnAnUnknownWindowFailWithInvalidHandle) {
+  HWND gone = Create(0, 0, 10, 10);
+  ASSERT_TRUE(backend_.DestroyWindow(gone));
+  RECT rect{};
+  const std::pair<const char*, std::function<bool()>> calls[] = {
+      {"DestroyWindow", [&] { return backend_.DestroyWindow(gone) == FALSE; }},
+      {"ShowWindow", [&] { return backend_.ShowWindow(gone, SW_SHOW) == FALSE; }},
+      {"SetWindowText", [&] { return backend_.SetWindowText(gone, "x") == FALSE; }},
+      {"GetClientRect", [&] { return backend_.GetClientRect(gone, &rect) == FALSE; }},
+      {"MoveWindow", [&] { return backend_.MoveWindow(gone, 0, 0, 5, 5) == FALSE; }},
+      {"RedrawWindow", [&] { return backend_.RedrawWindow(gone) == FALSE; }},
+      {"GetDC", [&] { return backend_.GetDC(gone) == nullptr; }},
+      {"SendMessage", [&] { return backend_.SendMessage(gone, WM_CLOSE, 0, 0) == 0; }},
+      {"CreateWindowEx with it as parent",
+       [&] {
+         platform::WindowCreateParams params;
+         params.parent = gone;
+         params.width = params.height = 10;
+         return backend_.CreateWindowEx(params) == nullptr;
+       }},
+  };
+  Deliveries().clear();
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    ::SetLastError(0);
+    EXPECT_TRUE(call());
+    EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
+  EXPECT_TRUE(Deliveries().empty());
+}
+
+TEST_F(Windows, ScreenSizeIsTheDefaultScreens) {
+  int width = 0, height = 0;
+  backend_.GetScreenSize(&width, &height);
+  EXPECT_EQ(width, DisplayWidth(other_, DefaultScreen(other_)));
+  EXPECT_EQ(height, DisplayHeight(other_, DefaultScreen(other_)));
+}
+
+}  // namespace
+}  // namespace windowing_test
