@@ -1,39 +1,468 @@
-// Placeholder until WGL over GLX is written.
+// WGL and the GDI pixel-format and swap calls over GLX, with Windows' contracts: handles that are
+// checked, failures reported through the last-error code, and X errors turned into failed calls.
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_glx_internal.h"
 
 namespace platform::x11 {
-int X11Backend::ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR*) {
-  return 0;
+namespace {
+
+struct Context {
+  GLXContext glx = nullptr;
+  GLXFBConfig config = nullptr;
+  int screen = 0;
+  bool current = false;  // current in some thread
+  std::thread::id thread;
+  bool capabilitiesKnown = false;
+  ContextCapabilities capabilities;
+};
+
+// Everything below is guarded by gMutex. GLX calls are made with it held: they never call back
+// into this file (the X error handler only records).
+std::mutex gMutex;
+std::map<std::pair<int, unsigned long>, std::vector<GLXFBConfig>> gFormats;  // (screen, visual)
+std::map<HGLRC, std::unique_ptr<Context>> gContexts;
+std::uintptr_t gNextContext = 0x20000;
+std::map<HDC, int> gSwapIntervals;           // the interval last applied to each device context
+std::map<int, SwapControl> gSwapMechanisms;  // by screen
+int gGlxErrorBase = -1;
+
+thread_local HGLRC tCurrentContext = nullptr;
+thread_local HDC tCurrentDC = nullptr;
+
+int GlxErrorBase(Display* display) {
+  if (gGlxErrorBase < 0) {
+    int errorBase = 0;
+    int eventBase = 0;
+    gGlxErrorBase = glXQueryExtension(display, &errorBase, &eventBase) ? errorBase : 0;
+  }
+  return gGlxErrorBase;
 }
-BOOL X11Backend::SetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR*) {
-  return FALSE;
+
+void FailWithXError(Display* display, int xError) {
+  ::SetLastError(xError != 0 ? WindowsErrorForXError(xError, GlxErrorBase(display))
+                             : ERROR_INVALID_OPERATION);
 }
-BOOL X11Backend::SwapBuffers(HDC) {
-  return FALSE;
+
+int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
+  int value = 0;
+  glXGetFBConfigAttrib(display, config, attribute, &value);
+  return value;
 }
-HGLRC X11Backend::wglCreateContext(HDC) {
-  return nullptr;
+
+// The pixel formats of a window: the configs that can render to it with its own visual, in the
+// order of their config ids so that a format number means the same config on every call.
+const std::vector<GLXFBConfig>& FormatsOf(Display* display, const DeviceContext& dc) {
+  const auto key = std::make_pair(dc.screen, dc.visualId);
+  auto found = gFormats.find(key);
+  if (found != gFormats.end()) return found->second;
+  std::vector<GLXFBConfig> formats;
+  int count = 0;
+  GLXFBConfig* all = glXGetFBConfigs(display, dc.screen, &count);
+  for (int i = 0; i < count; ++i) {
+    GLXFBConfig config = all[i];
+    if (static_cast<unsigned long>(ConfigAttribute(display, config, GLX_VISUAL_ID)) !=
+        dc.visualId) {
+      continue;
+    }
+    if ((ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0) continue;
+    if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0) continue;
+    formats.push_back(config);
+  }
+  if (all != nullptr) XFree(all);
+  std::stable_sort(formats.begin(), formats.end(), [display](GLXFBConfig a, GLXFBConfig b) {
+    return ConfigAttribute(display, a, GLX_FBCONFIG_ID) <
+           ConfigAttribute(display, b, GLX_FBCONFIG_ID);
+  });
+  return gFormats.emplace(key, std::move(formats)).first->second;
 }
-BOOL X11Backend::wglMakeCurrent(HDC, HGLRC) {
-  return FALSE;
+
+GLXFBConfig FormatConfig(Display* display, const DeviceContext& dc) {
+  const auto& formats = FormatsOf(display, dc);
+  if (dc.pixelFormat < 1 || dc.pixelFormat > static_cast<int>(formats.size())) return nullptr;
+  return formats[dc.pixelFormat - 1];
 }
+
+FormatTraits TraitsOf(Display* display, GLXFBConfig config) {
+  auto attribute = [&](int name) { return ConfigAttribute(display, config, name); };
+  FormatTraits traits;
+  traits.doubleBuffer = attribute(GLX_DOUBLEBUFFER) != 0;
+  traits.stereo = attribute(GLX_STEREO) != 0;
+  traits.colorBits = attribute(GLX_RED_SIZE) + attribute(GLX_GREEN_SIZE) + attribute(GLX_BLUE_SIZE);
+  traits.alphaBits = attribute(GLX_ALPHA_SIZE);
+  traits.depthBits = attribute(GLX_DEPTH_SIZE);
+  traits.stencilBits = attribute(GLX_STENCIL_SIZE);
+  traits.accumBits = attribute(GLX_ACCUM_RED_SIZE) + attribute(GLX_ACCUM_GREEN_SIZE) +
+                     attribute(GLX_ACCUM_BLUE_SIZE) + attribute(GLX_ACCUM_ALPHA_SIZE);
+  traits.auxBuffers = attribute(GLX_AUX_BUFFERS);
+  traits.sampleBuffers = attribute(GLX_SAMPLE_BUFFERS);
+  const int caveat = attribute(GLX_CONFIG_CAVEAT);
+  traits.caveat = caveat != GLX_NONE && caveat != 0;
+  return traits;
+}
+
+Context* FindContext(HGLRC rc) {
+  auto found = gContexts.find(rc);
+  return found == gContexts.end() ? nullptr : found->second.get();
+}
+
+// Leaves no context current in this thread.
+void ReleaseCurrent(Display* display) {
+  const bool hadContext = tCurrentContext != nullptr;
+  if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
+  tCurrentContext = nullptr;
+  tCurrentDC = nullptr;
+  if (display != nullptr && hadContext) {
+    WithXErrorTrap([display] { glXMakeCurrent(display, None, nullptr); });
+  }
+}
+
+// Reads the version and extensions of the context current in this thread.
+void LoadCapabilities(Context& context) {
+  ContextCapabilities& caps = context.capabilities;
+  ParseGlVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)), &caps.major, &caps.minor);
+  caps.extensions.clear();
+  if (const GLubyte* list = glGetString(GL_EXTENSIONS)) {
+    std::string_view rest(reinterpret_cast<const char*>(list));
+    while (!rest.empty()) {
+      const auto start = rest.find_first_not_of(' ');
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      const auto end = std::min(rest.find(' '), rest.size());
+      caps.extensions.emplace(rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+  } else if (caps.major >= 3) {
+    // Core contexts list their extensions one by one.
+    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetStringi")));
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; getStringi != nullptr && i < count; ++i) {
+      if (const GLubyte* name = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))) {
+        caps.extensions.emplace(reinterpret_cast<const char*>(name));
+      }
+    }
+  }
+  context.capabilitiesKnown = true;
+}
+
+SwapControl SwapMechanism(Display* display, int screen) {
+  auto found = gSwapMechanisms.find(screen);
+  if (found != gSwapMechanisms.end()) return found->second;
+  const SwapControl mechanism = ChooseSwapControl(glXQueryExtensionsString(display, screen));
+  gSwapMechanisms.emplace(screen, mechanism);
+  return mechanism;
+}
+
+template <class Function>
+Function GlxFunction(const char* name) {
+  return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+// The live device context and the display, or nullptr with the last-error code set.
+DeviceContext* UsableDeviceContext(HDC dc, Display** display) {
+  DeviceContext* context = LiveDeviceContext(dc);
+  if (context == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  *display = Connection();
+  if (*display == nullptr) {
+    ::SetLastError(ERROR_DC_NOT_FOUND);
+    return nullptr;
+  }
+  return context;
+}
+
+}  // namespace
+
+void ForgetDeviceContext(HDC dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gSwapIntervals.erase(dc);
+}
+
+int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Display* display = nullptr;
+  DeviceContext* context = UsableDeviceContext(dc, &display);
+  if (context == nullptr) return 0;
+  if (pfd == nullptr || pfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || pfd->nVersion != 1 ||
+      (pfd->iPixelType != PFD_TYPE_RGBA && pfd->iPixelType != PFD_TYPE_COLORINDEX)) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::vector<FormatTraits> traits;
+  for (GLXFBConfig config : FormatsOf(display, *context))
+    traits.push_back(TraitsOf(display, config));
+  const int best = ChooseFormat(traits, *pfd);
+  if (best == 0) ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+  return best;
+}
+
+BOOL X11Backend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Display* display = nullptr;
+  DeviceContext* context = UsableDeviceContext(dc, &display);
+  if (context == nullptr) return FALSE;
+  const int count = static_cast<int>(FormatsOf(display, *context).size());
+  if (format < 1 || format > count) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  // A window's pixel format is set once; only the same format may be set again.
+  if (context->pixelFormat != 0 && context->pixelFormat != format) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  context->pixelFormat = format;
+  return TRUE;
+}
+
+BOOL X11Backend::SwapBuffers(HDC dc) {
+  Display* display = nullptr;
+  DeviceContext* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    context = UsableDeviceContext(dc, &display);
+    if (context == nullptr) return FALSE;
+    if (context->pixelFormat == 0) {
+      ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+      return FALSE;
+    }
+  }
+  // Once per frame: no round trip to the server here, so an X error of the swap (a window that
+  // has just gone) reaches the handler later and is dropped there instead of failing this call.
+  glXSwapBuffers(display, context->window);
+  return TRUE;
+}
+
+HGLRC X11Backend::wglCreateContext(HDC dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Display* display = nullptr;
+  DeviceContext* target = UsableDeviceContext(dc, &display);
+  if (target == nullptr) return nullptr;
+  GLXFBConfig config = FormatConfig(display, *target);
+  if (config == nullptr) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return nullptr;
+  }
+  GLXContext glx = nullptr;
+  const int error = WithXErrorTrap(
+      [&] { glx = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True); });
+  if (glx == nullptr || error != 0) {
+    if (glx != nullptr) WithXErrorTrap([&] { glXDestroyContext(display, glx); });
+    FailWithXError(display, error);
+    return nullptr;
+  }
+  auto context = std::make_unique<Context>();
+  context->glx = glx;
+  context->config = config;
+  context->screen = target->screen;
+  gNextContext += 0x10;
+  HGLRC handle = reinterpret_cast<HGLRC>(gNextContext);
+  gContexts.emplace(handle, std::move(context));
+  return handle;
+}
+
+BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Display* display = Connection();
+  // As on Windows, a failed make-current leaves the thread without a current context.
+  auto fail = [display](DWORD error) {
+    ReleaseCurrent(display);
+    ::SetLastError(error);
+    return FALSE;
+  };
+  if (rc == nullptr) {
+    // Releasing ignores the device context, as on Windows.
+    ReleaseCurrent(display);
+    return TRUE;
+  }
+  Context* context = FindContext(rc);
+  DeviceContext* target = LiveDeviceContext(dc);
+  if (context == nullptr || target == nullptr) return fail(ERROR_INVALID_HANDLE);
+  if (display == nullptr) return fail(ERROR_DC_NOT_FOUND);
+  if (context->current && context->thread != std::this_thread::get_id()) {
+    return fail(kErrorBusy);
+  }
+  // A context draws only to windows of the pixel format it was made for.
+  if (target->screen != context->screen || FormatConfig(display, *target) != context->config) {
+    return fail(ERROR_INVALID_PIXEL_FORMAT);
+  }
+  Bool made = False;
+  const int error = WithXErrorTrap([&] {
+    made = glXMakeCurrent(display, static_cast<GLXDrawable>(target->window), context->glx);
+  });
+  if (!made || error != 0) {
+    return fail(error != 0 ? WindowsErrorForXError(error, GlxErrorBase(display))
+                           : ERROR_INVALID_OPERATION);
+  }
+  if (tCurrentContext != rc) {
+    if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
+  }
+  context->current = true;
+  context->thread = std::this_thread::get_id();
+  tCurrentContext = rc;
+  tCurrentDC = dc;
+  if (!context->capabilitiesKnown) LoadCapabilities(*context);
+  return TRUE;
+}
+
 HGLRC X11Backend::wglGetCurrentContext() {
-  return nullptr;
+  return tCurrentContext;
 }
+
 HDC X11Backend::wglGetCurrentDC() {
-  return nullptr;
+  return tCurrentDC;
 }
-BOOL X11Backend::wglDeleteContext(HGLRC) {
-  return FALSE;
+
+BOOL X11Backend::wglDeleteContext(HGLRC rc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Context* context = FindContext(rc);
+  if (context == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (context->current && context->thread != std::this_thread::get_id()) {
+    ::SetLastError(kErrorBusy);
+    return FALSE;
+  }
+  Display* display = Connection();
+  if (tCurrentContext == rc) ReleaseCurrent(display);
+  if (display != nullptr) {
+    GLXContext glx = context->glx;
+    WithXErrorTrap([&] { glXDestroyContext(display, glx); });
+  }
+  gContexts.erase(rc);
+  return TRUE;
 }
-PROC X11Backend::wglGetProcAddress(LPCSTR) {
-  return nullptr;
+
+PROC X11Backend::wglGetProcAddress(LPCSTR name) {
+  if (name == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(gMutex);
+  Context* context = FindContext(tCurrentContext);
+  if (context == nullptr) {
+    // Without a current context there is no driver to ask.
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Swap control is this layer's own, offered for every context.
+  const std::string_view wanted(name);
+  if (wanted == "wglSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglSwapIntervalEXT);
+  if (wanted == "wglGetSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglGetSwapIntervalEXT);
+  // GLX answers every name with some address, so decide first whether this context has it.
+  if (!context->capabilities.Provides(FeaturesOfGlCommand(name))) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  PROC address = GlxFunction<PROC>(name);
+  if (address == nullptr) ::SetLastError(ERROR_PROC_NOT_FOUND);
+  return address;
 }
-BOOL X11Backend::wglSwapIntervalEXT(int) {
-  return FALSE;
+
+BOOL X11Backend::wglSwapIntervalEXT(int interval) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (FindContext(tCurrentContext) == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (interval < 0) {
+    ::SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  Display* display = nullptr;
+  DeviceContext* target = UsableDeviceContext(tCurrentDC, &display);
+  if (target == nullptr) return FALSE;
+  int error = 0;
+  bool applied = false;
+  switch (SwapMechanism(display, target->screen)) {
+    case SwapControl::kExt:
+      if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALEXTPROC>("glXSwapIntervalEXT")) {
+        error = WithXErrorTrap([&] { swapInterval(display, target->window, interval); });
+        applied = error == 0;
+      }
+      break;
+    case SwapControl::kMesa:
+      if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")) {
+        int status = -1;
+        error = WithXErrorTrap([&] { status = swapInterval(static_cast<unsigned>(interval)); });
+        applied = status == 0 && error == 0;
+      }
+      break;
+    case SwapControl::kSgi:
+      // The SGI form cannot switch synchronisation off.
+      if (interval == 0) break;
+      if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALSGIPROC>("glXSwapIntervalSGI")) {
+        int status = -1;
+        error = WithXErrorTrap([&] { status = swapInterval(interval); });
+        applied = status == 0 && error == 0;
+      }
+      break;
+    case SwapControl::kNone:
+      break;
+  }
+  if (!applied) {
+    if (error != 0) {
+      FailWithXError(display, error);
+    } else {
+      ::SetLastError(ERROR_NOT_SUPPORTED);
+    }
+    return FALSE;
+  }
+  gSwapIntervals[tCurrentDC] = interval;
+  return TRUE;
 }
+
 int X11Backend::wglGetSwapIntervalEXT() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (FindContext(tCurrentContext) == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  auto applied = gSwapIntervals.find(tCurrentDC);
+  if (applied != gSwapIntervals.end()) return applied->second;
+  Display* display = nullptr;
+  DeviceContext* target = UsableDeviceContext(tCurrentDC, &display);
+  if (target == nullptr) return 0;
+  // Nothing applied yet: what the driver does by default.
+  switch (SwapMechanism(display, target->screen)) {
+    case SwapControl::kExt: {
+      unsigned int value = 0;
+      WithXErrorTrap(
+          [&] { glXQueryDrawable(display, target->window, GLX_SWAP_INTERVAL_EXT, &value); });
+      return static_cast<int>(value);
+    }
+    case SwapControl::kMesa:
+      if (auto getInterval = GlxFunction<PFNGLXGETSWAPINTERVALMESAPROC>("glXGetSwapIntervalMESA")) {
+        return getInterval();
+      }
+      return 1;
+    case SwapControl::kSgi:
+      return 1;  // the SGI extension's documented default
+    case SwapControl::kNone:
+      break;
+  }
+  // Without any swap control, swaps do not wait for the vertical retrace.
   return 0;
 }
+
 }  // namespace platform::x11

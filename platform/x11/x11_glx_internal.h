@@ -1,0 +1,89 @@
+// Private to the X11 backend's kernel and WGL/GDI-over-GLX files: small pure helpers (kept here so
+// tests can drive them with tables) and the error-trap wrapper for lambdas.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/windows_types.h"
+#include "platform/x11/x11_backend.h"
+
+namespace platform::x11 {
+
+// Windows' ERROR_BUSY: a context that is current in another thread.
+constexpr DWORD kErrorBusy = 170;
+
+// TrappedXError's answer when the connection to the server has been lost.
+constexpr int kXConnectionLost = -1;
+
+template <class F>
+int WithXErrorTrap(F&& call) {
+  return TrappedXError(
+      [](void* context) { (*static_cast<std::remove_reference_t<F>*>(context))(); }, &call);
+}
+
+// Drops what the WGL code keeps for a device context whose window is going away.
+void ForgetDeviceContext(HDC dc);
+
+// The Windows last-error code that stands for an X error code (or kXConnectionLost) raised by a
+// GLX or Xlib call; glxErrorBase is the GLX extension's first error code on this display.
+DWORD WindowsErrorForXError(int xError, int glxErrorBase);
+
+// True when `name` is one of the space-separated words of `list` (nullptr counts as empty).
+bool HasWord(const char* list, std::string_view name);
+
+// The registry's features that provide a GL command (space-separated GL_VERSION_x_y and extension
+// names), or nullptr for a name that is no GL command.
+const char* FeaturesOfGlCommand(const char* name);
+// The OpenGL 1.0 and 1.1 commands: those that the system's "opengl32.dll" exports itself.
+bool IsOpenGl11Command(const char* name);
+std::vector<std::string> OpenGl11Commands();
+
+// "4.5 (Compatibility Profile) Mesa 22.3.6" -> 4, 5. False for text without a leading version.
+bool ParseGlVersion(const char* text, int* major, int* minor);
+
+// What one context offers: its version and its advertised extensions.
+struct ContextCapabilities {
+  int major = 0;
+  int minor = 0;
+  std::set<std::string, std::less<>> extensions;
+
+  // True when one of the features (as FeaturesOfGlCommand gives them) is met by this context.
+  bool Provides(const char* features) const;
+};
+
+// What ChoosePixelFormat weighs of one pixel format (colour bits without alpha, as Windows counts).
+struct FormatTraits {
+  bool doubleBuffer = false;
+  bool stereo = false;
+  int colorBits = 0;
+  int alphaBits = 0;
+  int depthBits = 0;
+  int stencilBits = 0;
+  int accumBits = 0;
+  int auxBuffers = 0;
+  int sampleBuffers = 0;
+  bool caveat = false;  // slow or non-conformant
+};
+
+// ChoosePixelFormat's flags for "either will do".
+constexpr DWORD kPfdDepthDontCare = 0x20000000;
+constexpr DWORD kPfdDoubleBufferDontCare = 0x40000000;
+constexpr DWORD kPfdStereoDontCare = 0x80000000;
+
+// The best of the formats (all RGBA window formats for OpenGL) for a valid descriptor: the 1-based
+// index, or 0 when none fits. Double buffering and stereo must be as asked (unless "don't care"),
+// colour bits at least as asked; depth, stencil, alpha, accumulation and aux buffers as close to
+// the request as there is, less being worse than more.
+int ChooseFormat(const std::vector<FormatTraits>& formats, const PIXELFORMATDESCRIPTOR& pfd);
+
+// How wglSwapIntervalEXT reaches the driver, chosen from the GLX extension string that the
+// server and driver advertise together (glXQueryExtensionsString).
+enum class SwapControl { kNone, kExt, kMesa, kSgi };
+SwapControl ChooseSwapControl(const char* glxExtensions);
+
+}  // namespace platform::x11

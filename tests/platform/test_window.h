@@ -1,0 +1,90 @@
+// An X window of the default visual with a registered device context, made the way the window
+// code makes them, so the WGL layer can be driven on a real window without the window layer.
+// Include after gtest: Xlib's macros (Status, None, Bool) must not reach gtest's headers.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/windows_api.h"
+#include "platform/x11/x11_backend.h"
+
+namespace platform::x11 {
+
+class TestWindow {
+ public:
+  explicit TestWindow(int width = 64, int height = 48) {
+    display_ = Connection();
+    if (display_ == nullptr) return;
+    const int screen = DefaultScreen(display_);
+    window_ =
+        XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0, 0, 0);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+    record_.window = window_;
+    record_.visualId = XVisualIDFromVisual(DefaultVisual(display_, screen));
+    record_.screen = screen;
+    dc_ = RegisterDeviceContext(&record_);
+  }
+  ~TestWindow() {
+    if (dc_ != nullptr) UnregisterDeviceContext(dc_);
+    DestroyNative();
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  HDC dc() const { return dc_; }
+  DeviceContext& record() { return record_; }
+
+  // Destroys the X window but keeps the device context registered, as a stale handle would be.
+  void DestroyNative() {
+    if (display_ == nullptr || window_ == 0) return;
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    window_ = 0;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  DeviceContext record_;
+  HDC dc_ = nullptr;
+};
+
+// The pixel format descriptor the OpenGL control asks for.
+inline PIXELFORMATDESCRIPTOR ControlDescriptor() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+// Chooses and sets the control's pixel format, then makes a context; nullptr on any failure.
+inline HGLRC MakeContextFor(HDC dc) {
+  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const int format = ::ChoosePixelFormat(dc, &pfd);
+  if (format == 0 || !::SetPixelFormat(dc, format, &pfd)) return nullptr;
+  return ::wglCreateContext(dc);
+}
+
+// Deletes a context at the end of a test, releasing it first when it is current.
+class ContextOwner {
+ public:
+  explicit ContextOwner(HGLRC rc) : rc_(rc) {}
+  ~ContextOwner() {
+    if (rc_ == nullptr) return;
+    if (::wglGetCurrentContext() == rc_) ::wglMakeCurrent(nullptr, nullptr);
+    ::wglDeleteContext(rc_);
+  }
+  ContextOwner(const ContextOwner&) = delete;
+  ContextOwner& operator=(const ContextOwner&) = delete;
+  HGLRC get() const { return rc_; }
+
+ private:
+  HGLRC rc_;
+};
+
+}  // namespace platform::x11
