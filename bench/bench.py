@@ -43,7 +43,18 @@ class Run:
         self.agreement = None  # worst relative deviation caption vs swaps
         self.agreement_intervals = 0
         self.digits = "-"
+        self.spread = None  # smallest and largest interval rate
+        self.cpu_us_per_frame = None  # CPU time of all the process's threads per swap
         self.error = None
+
+
+def process_cpu(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        return ba.cpu_seconds(stat.read(), os.sysconf("SC_CLK_TCK"))
+
+
+def load_average():
+    return "load average " + " ".join(f"{x:.2f}" for x in os.getloadavg())
 
 
 def find_window(tools, side, process, timeout=20.0):
@@ -76,11 +87,13 @@ def run_one(tools, side, size, resize, seconds, workdir, tag):
             width, height = size.split("x")
             if tools.probe_run("resize", window, width, height).returncode != 0:
                 run.error = "the window could not be resized"
+        cpu_start, time_start = process_cpu(process.pid), time.monotonic_ns()
         if side == "program":
             watched = tools.probe_run("watch", window, str(seconds), timeout=seconds + 30)
             rates = ba.program_rates(ba.parse_watch(watched.stdout), resize)
         else:
             time.sleep(seconds)
+        cpu_end, time_end = process_cpu(process.pid), time.monotonic_ns()
         number = tools.probe_run("read-number", window)
         run.digits = "ok" if number.returncode == 0 else "unreadable"
         with open(f"/proc/{process.pid}/status") as status:
@@ -98,10 +111,15 @@ def run_one(tools, side, size, resize, seconds, workdir, tag):
             rates, _, _ = ba.reference_output(out)
         run.fps = ba.mean(rates)
         run.intervals = len(rates)
+        run.spread = ba.spread(rates)
         if os.path.exists(trace_path):
             with open(trace_path) as f:
                 trace = ba.parse_trace(f.read())
             run.first_frame_ms = ba.first_frame_ms(trace)
+            # time.monotonic_ns and the shim read the same clock, CLOCK_MONOTONIC.
+            frames = ba.swaps_between(trace.swaps, time_start, time_end)
+            if frames > 0:
+                run.cpu_us_per_frame = (cpu_end - cpu_start) / frames * 1e6
             if side == "program":
                 pairs = ba.caption_vs_swaps(trace.titles, trace.swaps)
                 run.agreement = ba.worst_deviation(pairs)
@@ -120,7 +138,10 @@ def fmt(value, spec, width):
 
 
 def describe(run):
-    text = (f"{run.side:<9} fps {fmt(run.fps, '.1f', 8)} ({run.intervals} intervals)"
+    low, high = run.spread or (None, None)
+    text = (f"{run.side:<9} fps {fmt(run.fps, '.1f', 8)} ({run.intervals} intervals, "
+            f"{fmt(low, 'd', 1)}..{fmt(high, 'd', 1)})"
+            f"  cpu/frame {fmt(run.cpu_us_per_frame, '.0f', 6)} us"
             f"  peak {fmt(run.hwm_kb and run.hwm_kb / 1024, '.1f', 6)} MiB"
             f"  first frame {fmt(run.first_frame_ms, '.1f', 7)} ms"
             f"  exit {fmt(run.exit_status, 'd', 3)}  digits {run.digits}")
@@ -142,6 +163,14 @@ def ratio(program, reference):
     return program.fps / reference.fps
 
 
+def work_ratio(program, reference):
+    """Reference CPU per frame over the program's: like the rate ratio, above 1 when the
+    program does less work per frame, but hardly moved by other load on the machine."""
+    if not program.cpu_us_per_frame or reference.cpu_us_per_frame is None:
+        return None
+    return reference.cpu_us_per_frame / program.cpu_us_per_frame
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
@@ -161,7 +190,10 @@ def main():
     say(f"Tallivox frame-rate benchmark: {args.rounds} rounds of {args.seconds:g} s per run, "
         f"display {os.environ.get('DISPLAY', '?')}")
     say("Rates: the program's from its caption, the reference's from its output; both without "
-        "their first interval. First frame: launch to first buffer swap.")
+        "their first interval (mean, and smallest..largest interval).")
+    say("CPU per frame: CPU time of all the process's threads over the run, per buffer swap. "
+        "First frame: launch to first buffer swap.")
+    say(f"Machine: {os.cpu_count()} CPUs, {load_average()} at start.")
     summary = []
     with tempfile.TemporaryDirectory(prefix="tallivox-bench-") as workdir:
         for size, resize in SERIES:
@@ -179,29 +211,37 @@ def main():
                     runs[side] = run_one(tools, side, size, resize and side == "program",
                                          args.seconds, workdir, tag)
                 r = ratio(runs["program"], runs["reference"])
-                say(f"round {round_index}: ratio program/reference {fmt(r, '.3f', 6)}")
+                w = work_ratio(runs["program"], runs["reference"])
+                say(f"round {round_index}: ratio program/reference {fmt(r, '.3f', 6)}"
+                    f"  (by CPU per frame {fmt(w, '.3f', 6)})  {load_average()}")
                 for side in ("reference", "program"):
                     say("  " + describe(runs[side]))
-                pairs.append((runs, r))
+                pairs.append((runs, r, w))
             summary.append((size, pairs))
 
     say()
     say("== medians")
     for size, pairs in summary:
-        ref = [runs["reference"] for runs, _ in pairs]
-        prog = [runs["program"] for runs, _ in pairs]
-        r = ba.median([x for _, x in pairs])
+        ref = [runs["reference"] for runs, _, _ in pairs]
+        prog = [runs["program"] for runs, _, _ in pairs]
+        r = ba.median([x for _, x, _ in pairs])
+        w = ba.median([x for _, _, x in pairs])
         verdict = "-" if r is None else ("met" if r >= TARGET_RATIO else "MISSED")
-        say(f"window {size}: ratio {fmt(r, '.3f', 6)} (target >= {TARGET_RATIO}: {verdict})")
+        say(f"window {size}: ratio {fmt(r, '.3f', 6)} (target >= {TARGET_RATIO}: {verdict});"
+            f" by CPU per frame {fmt(w, '.3f', 6)}")
         for side, runs in (("reference", ref), ("program", prog)):
             hwm = ba.median([x.hwm_kb for x in runs])
             say(f"  {side:<9} fps {fmt(ba.median([x.fps for x in runs]), '.1f', 8)}"
+                f"  cpu/frame {fmt(ba.median([x.cpu_us_per_frame for x in runs]), '.0f', 6)} us"
                 f"  peak {fmt(hwm and hwm / 1024, '.1f', 6)} MiB"
                 f"  first frame {fmt(ba.median([x.first_frame_ms for x in runs]), '.1f', 7)} ms")
         worst = [x.agreement for x in prog if x.agreement is not None]
         bad_exit = sum(1 for x in prog if x.exit_status != 0)
         say(f"  program caption vs swaps: worst {fmt(max(worst) * 100 if worst else None, '.2f', 5)}%"
             f" (target <= {AGREEMENT * 100:g}%); runs not ending with status 0: {bad_exit}")
+
+    say(f"Machine {load_average()} at the end. Other load on the machine moves the rates; the "
+        "CPU-per-frame ratio is the steadier figure when it is busy.")
 
     if args.out:
         os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)

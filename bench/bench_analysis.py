@@ -144,3 +144,19 @@ def vm_hwm_kb(status_text):
         if line.startswith("VmHWM:"):
             return int(line.split()[1])
     return None
+
+
+def cpu_seconds(stat_text, ticks_per_second):
+    """User plus system CPU time of a process (all its threads) from /proc/PID/stat."""
+    # The command name is in parentheses and may hold spaces; fields continue after it.
+    fields = stat_text[stat_text.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / ticks_per_second
+
+
+def swaps_between(swaps, start, end):
+    return sum(1 for swap in swaps if start < swap <= end)
+
+
+def spread(values):
+    """Smallest and largest value, or None."""
+    return (min(values), max(values)) if values else None

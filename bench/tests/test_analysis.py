@@ -121,6 +121,14 @@ class TraceFile(unittest.TestCase):
     def test_unset_launch_time_is_none(self):
         self.assertIsNone(ba.parse_trace("launch_ns -1\nload_ns 5\n").launch_ns)
 
+    def test_cpu_seconds_reads_past_a_command_name_with_spaces_and_parentheses(self):
+        # pid (comm) state ppid ... utime (14th field) stime (15th field) ...
+        stat = "4242 (odd (name) x) R 1 4242 4242 0 -1 4194304 100 0 0 0 250 130 0 0 20 0 5\n"
+        self.assertEqual(ba.cpu_seconds(stat, 100), 3.8)
+
+    def test_swaps_between_is_open_at_the_start_and_closed_at_the_end(self):
+        self.assertEqual(ba.swaps_between([10, 20, 30, 40], 10, 30), 2)
+
     def test_vm_hwm_and_median(self):
         self.assertEqual(ba.vm_hwm_kb("Name:\tx\nVmHWM:\t   86932 kB\nVmRSS:\t 1 kB\n"), 86932)
         self.assertIsNone(ba.vm_hwm_kb("Name:\tx\n"))
