@@ -156,6 +156,10 @@ bool ContextCapabilities::Provides(const char* features) const {
     if (ParseVersionFeature(feature, &featureMajor, &featureMinor)) {
       return major > featureMajor || (major == featureMajor && minor >= featureMinor);
     }
+    // The imaging subset's commands are part of the 1.2 API: drivers hand them out with their
+    // 1.2 entry points (Mesa's report GL_INVALID_OPERATION where the subset is absent), and the
+    // extension string, not the entry points, says whether the subset is supported.
+    if (feature == "GL_ARB_imaging" && (major > 1 || (major == 1 && minor >= 2))) return true;
     return extensions.find(feature) != extensions.end();
   });
 }

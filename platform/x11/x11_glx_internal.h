@@ -52,7 +52,8 @@ struct ContextCapabilities {
   int minor = 0;
   std::set<std::string, std::less<>> extensions;
 
-  // True when one of the features (as FeaturesOfGlCommand gives them) is met by this context.
+  // True when one of the features (as FeaturesOfGlCommand gives them) is met by this context;
+  // the ARB_imaging commands count as part of every version from 1.2 on.
   bool Provides(const char* features) const;
 };
 

@@ -99,6 +99,29 @@ TEST(ContextProvides, ByVersionOrByAdvertisedExtension) {
   }
 }
 
+TEST(ContextProvides, TheImagingSubsetFromVersion12On) {
+  struct Case {
+    int major;
+    int minor;
+    bool advertised;
+    bool provided;
+  };
+  const Case cases[] = {
+      {1, 1, false, false}, {1, 1, true, true},  {1, 2, false, true},
+      {2, 0, false, true},  {4, 5, false, true},
+  };
+  for (const Case& c : cases) {
+    ContextCapabilities caps;
+    caps.major = c.major;
+    caps.minor = c.minor;
+    if (c.advertised) caps.extensions.insert("GL_ARB_imaging");
+    EXPECT_EQ(caps.Provides("GL_ARB_imaging"), c.provided)
+        << c.major << "." << c.minor << (c.advertised ? " with" : " without") << " the extension";
+    // Only the imaging subset is tied to a version this way.
+    EXPECT_EQ(caps.Provides("GL_ARB_clear_buffer_object"), false);
+  }
+}
+
 TEST(GlCommandRegistry, OpenGl11IsExactlyTheVersion10And11Blocks) {
   const std::vector<std::string> names = OpenGl11Commands();
   EXPECT_EQ(names.size(), 336u);

@@ -282,12 +282,6 @@ TEST_F(Wgl, GetProcAddressAnswersOnlyForWhatTheCurrentContextProvides) {
   EXPECT_EQ(::wglGetProcAddress(nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
-  for (const char* name : {"glClearBufferData", "glMatrixLoadfEXT", "glNamedBufferDataEXT",
-                           "glGetTextureImageEXT", "glProgramUniform1fEXT"}) {
-    std::printf("wglGetProcAddress(%s): %s\n", name,
-                ::wglGetProcAddress(name) != nullptr ? "an address" : "nil");
-  }
-
   ASSERT_EQ(::wglMakeCurrent(nullptr, nullptr), TRUE);
   EXPECT_EQ(::wglGetProcAddress("glCreateShader"), nullptr) << "released again";
 }

@@ -1,0 +1,179 @@
+// The binding's whole chain on a real context made through this layer's WGL (Xvfb + Mesa), with
+// every lookup counted on its way to the X11 backend.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "glapi/binding_test_support.h"
+#include "glapi/unit_opengl_api_300_routines_version_011.h"
+#include "platform/backend.h"
+#include "platform/windows_api.h"
+#include "tests/platform/test_window.h"
+
+namespace platform::x11 {
+namespace {
+
+// Forwards every call to the backend that was current when it was made, counting the lookups.
+class CountingBackend : public Backend {
+ public:
+  CountingBackend() : inner_(CurrentBackend()) { SetBackend(this); }
+  ~CountingBackend() override { SetBackend(nullptr); }
+  CountingBackend(const CountingBackend&) = delete;
+  CountingBackend& operator=(const CountingBackend&) = delete;
+
+  std::vector<std::string> libraryLookups;  // GetProcAddress names
+  std::vector<std::string> driverLookups;   // wglGetProcAddress names
+  int driverNils = 0;
+
+  void ClearCounts() {
+    libraryLookups.clear();
+    driverLookups.clear();
+    driverNils = 0;
+  }
+
+  bool Ready(std::string& problem) override { return inner_.Ready(problem); }
+  HMODULE LoadLibraryW(LPCWSTR name) override { return inner_.LoadLibraryW(name); }
+  BOOL FreeLibrary(HMODULE module) override { return inner_.FreeLibrary(module); }
+  FARPROC GetProcAddress(HMODULE module, LPCSTR name) override {
+    libraryLookups.emplace_back(name != nullptr ? name : "");
+    return inner_.GetProcAddress(module, name);
+  }
+  BOOL QueryPerformanceFrequency(LARGE_INTEGER* f) override {
+    return inner_.QueryPerformanceFrequency(f);
+  }
+  BOOL QueryPerformanceCounter(LARGE_INTEGER* c) override {
+    return inner_.QueryPerformanceCounter(c);
+  }
+  int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) override {
+    return inner_.ChoosePixelFormat(dc, pfd);
+  }
+  BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) override {
+    return inner_.SetPixelFormat(dc, format, pfd);
+  }
+  BOOL SwapBuffers(HDC dc) override { return inner_.SwapBuffers(dc); }
+  HGLRC wglCreateContext(HDC dc) override { return inner_.wglCreateContext(dc); }
+  BOOL wglMakeCurrent(HDC dc, HGLRC rc) override { return inner_.wglMakeCurrent(dc, rc); }
+  HGLRC wglGetCurrentContext() override { return inner_.wglGetCurrentContext(); }
+  HDC wglGetCurrentDC() override { return inner_.wglGetCurrentDC(); }
+  BOOL wglDeleteContext(HGLRC rc) override { return inner_.wglDeleteContext(rc); }
+  PROC wglGetProcAddress(LPCSTR name) override {
+    driverLookups.emplace_back(name != nullptr ? name : "");
+    PROC address = inner_.wglGetProcAddress(name);
+    if (address == nullptr) ++driverNils;
+    return address;
+  }
+  BOOL wglSwapIntervalEXT(int interval) override { return inner_.wglSwapIntervalEXT(interval); }
+  int wglGetSwapIntervalEXT() override { return inner_.wglGetSwapIntervalEXT(); }
+  HWND CreateWindowEx(const WindowCreateParams& params) override {
+    return inner_.CreateWindowEx(params);
+  }
+  BOOL DestroyWindow(HWND window) override { return inner_.DestroyWindow(window); }
+  BOOL ShowWindow(HWND window, int command) override { return inner_.ShowWindow(window, command); }
+  BOOL SetWindowText(HWND window, const std::string& utf8) override {
+    return inner_.SetWindowText(window, utf8);
+  }
+  BOOL GetClientRect(HWND window, RECT* rect) override {
+    return inner_.GetClientRect(window, rect);
+  }
+  BOOL MoveWindow(HWND window, int x, int y, int width, int height) override {
+    return inner_.MoveWindow(window, x, y, width, height);
+  }
+  HDC GetDC(HWND window) override { return inner_.GetDC(window); }
+  int ReleaseDC(HWND window, HDC dc) override { return inner_.ReleaseDC(window, dc); }
+  BOOL RedrawWindow(HWND window) override { return inner_.RedrawWindow(window); }
+  LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    return inner_.SendMessage(window, message, wParam, lParam);
+  }
+  BOOL PeekMessage(MSG* msg) override { return inner_.PeekMessage(msg); }
+  BOOL WaitMessage() override { return inner_.WaitMessage(); }
+  LRESULT DispatchMessage(const MSG* msg) override { return inner_.DispatchMessage(msg); }
+  void PostQuitMessage(int exitCode) override { inner_.PostQuitMessage(exitCode); }
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
+                 int y) override {
+    return inner_.MessageBox(owner, text, caption, x, y);
+  }
+  void GetScreenSize(int* width, int* height) override { inner_.GetScreenSize(width, height); }
+
+ private:
+  Backend& inner_;
+};
+
+constexpr unsigned kExtensions = 0x1F03;
+
+class BindingOnGlx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Connection(), nullptr) << "these tests need an X server (run them with_xvfb.sh)";
+    ResetBindingForTests();
+    ASSERT_TRUE(TOpenGLAPILibrary::LoadLibrary()) << "last error " << GetLastError();
+  }
+  void TearDown() override {
+    if (TOpenGLAPIWindowsCore::wglMakeCurrent != nullptr) {
+      TOpenGLAPIWindowsCore::wglMakeCurrent(nullptr, nullptr);
+    }
+    if (context_ != nullptr) ::wglDeleteContext(context_);
+    TOpenGLAPILibrary::UnloadLibrary();
+    ResetBindingForTests();
+  }
+
+  // A context made as the control makes it: through the binding's WGL entry points.
+  void MakeContextThroughTheBinding(HDC dc) {
+    ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
+    const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    const int format = ::ChoosePixelFormat(dc, &pfd);
+    ASSERT_GT(format, 0) << "last error " << GetLastError();
+    ASSERT_EQ(::SetPixelFormat(dc, format, &pfd), TRUE);
+    context_ = TOpenGLAPIWindowsCore::wglCreateContext(dc);
+    ASSERT_NE(context_, nullptr) << "last error " << GetLastError();
+    ASSERT_EQ(TOpenGLAPIWindowsCore::wglMakeCurrent(dc, context_), TRUE);
+  }
+
+  CountingBackend counting_;
+  TestWindow window_;  // outlives TearDown, which releases the context drawing to it
+  HGLRC context_ = nullptr;
+};
+
+TEST_F(BindingOnGlx, TheWholeChainUpTo30Resolves) {
+  ASSERT_NO_FATAL_FAILURE(MakeContextThroughTheBinding(window_.dc()));
+
+  counting_.ClearCounts();
+  EXPECT_TRUE(TOpenGLAPIVersion300::Initialize());
+  EXPECT_EQ(counting_.driverLookups.size(), 336u);
+  EXPECT_EQ(counting_.driverNils, 0);
+  EXPECT_EQ(counting_.libraryLookups, std::vector<std::string>{"wglGetProcAddress"});
+  EXPECT_TRUE(TOpenGLAPIVersion300::IsInitialized());
+
+  // The addresses reach this layer and the driver.
+  EXPECT_EQ(TOpenGLAPIWindowsExtensions::wglSwapIntervalEXT, &::wglSwapIntervalEXT);
+  ASSERT_NE(TOpenGLAPIVersion300::glGetStringi, nullptr);
+  const auto* first =
+      reinterpret_cast<const char*>(TOpenGLAPIVersion300::glGetStringi(kExtensions, 0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::strncmp(first, "GL_", 3), 0) << first;
+
+  for (const char* name : {"glClearBufferData", "glEnableVertexArrayEXT",
+                           "glEnableVertexArrayAttribEXT", "glVertexArrayVertexAttribOffsetEXT"}) {
+    std::printf("wglGetProcAddress(%s): %s\n", name,
+                ::wglGetProcAddress(name) != nullptr ? "an address" : "nil");
+  }
+}
+
+TEST_F(BindingOnGlx, WithoutACurrentContextTheExtensionsDoNotResolve) {
+  ASSERT_NO_FATAL_FAILURE(MakeContextThroughTheBinding(window_.dc()));
+  ASSERT_EQ(TOpenGLAPIWindowsCore::wglMakeCurrent(nullptr, nullptr), TRUE);
+
+  counting_.ClearCounts();
+  EXPECT_FALSE(TOpenGLAPIWindowsExtensions::Initialize());
+  EXPECT_NE(TOpenGLAPIWindowsExtensions::wglGetProcAddress, nullptr);
+  EXPECT_EQ(TOpenGLAPIWindowsExtensions::wglSwapIntervalEXT, nullptr);
+  EXPECT_EQ(TOpenGLAPIWindowsExtensions::wglGetSwapIntervalEXT, nullptr);
+  EXPECT_EQ(counting_.driverLookups,
+            (std::vector<std::string>{"wglSwapIntervalEXT", "wglGetSwapIntervalEXT"}));
+  EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
+}
+
+}  // namespace
+}  // namespace platform::x11
