@@ -61,6 +61,8 @@ struct TPoint {
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// MousePos of the wheel events is in screen coordinates, as the window system reports the
+// wheel; the button and move events give client coordinates.
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta,
                                             TPoint MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent =

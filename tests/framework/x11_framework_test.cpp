@@ -1,0 +1,193 @@
+// The framework on the real X11 backend under Xvfb: a form built from its resource shows with
+// its child control, mouse presses reach the control, and a close request ends Run.
+#include <gtest/gtest.h>
+
+#include "tests/framework/framework_support.h"
+
+// Xlib's macros (None, Status, True, ...) would clash with the headers above: it comes last.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace {
+
+const char* const kForm = R"(object Main: TTestForm
+  Caption = 'Framework on X: café'
+  ClientWidth = 604
+  ClientHeight = 422
+  Position = poDesktopCenter
+  object Probe1: TProbe
+    Align = alClient
+  end
+  object Events1: TApplicationEvents
+  end
+end
+)";
+
+// A second connection that looks at our windows as a window manager would.
+class FrameworkOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetBackend(nullptr);
+    Observer = XOpenDisplay(nullptr);
+    ASSERT_NE(Observer, nullptr) << "no X display";
+    gLog.clear();
+    FrameworkStartUp();
+    RegisterClass<TProbe>("TProbe");
+  }
+  void TearDown() override {
+    FrameworkShutDown();
+    if (Observer != nullptr) XCloseDisplay(Observer);
+  }
+
+  std::vector<Window> Children(Window Parent) {
+    Window Root = 0, Up = 0;
+    Window* List = nullptr;
+    unsigned Count = 0;
+    std::vector<Window> Result;
+    if (XQueryTree(Observer, Parent, &Root, &Up, &List, &Count) != 0) {
+      Result.assign(List, List + Count);
+      if (List != nullptr) XFree(List);
+    }
+    return Result;
+  }
+
+  // The top-level window whose class is ClassName; 0 when there is none.
+  Window TopLevel(const std::string& ClassName) {
+    XSync(Observer, False);
+    for (Window Each : Children(DefaultRootWindow(Observer))) {
+      XClassHint Hint{};
+      if (XGetClassHint(Observer, Each, &Hint) == 0) continue;
+      bool Match = Hint.res_class != nullptr && ClassName == Hint.res_class;
+      XFree(Hint.res_name);
+      XFree(Hint.res_class);
+      if (Match) return Each;
+    }
+    return 0;
+  }
+
+  std::string Utf8Title(Window Target) {
+    Atom Name = XInternAtom(Observer, "_NET_WM_NAME", False);
+    Atom Utf8 = XInternAtom(Observer, "UTF8_STRING", False);
+    Atom Type = 0;
+    int Format = 0;
+    unsigned long Items = 0, After = 0;
+    unsigned char* Data = nullptr;
+    std::string Title;
+    if (XGetWindowProperty(Observer, Target, Name, 0, 1024, False, Utf8, &Type, &Format, &Items,
+                           &After, &Data) == Success &&
+        Data != nullptr) {
+      Title.assign(reinterpret_cast<char*>(Data), Items);
+      XFree(Data);
+    }
+    return Title;
+  }
+
+  void Send(Window Target, XEvent Event, long Mask) {
+    XSendEvent(Observer, Target, False, Mask, &Event);
+    XFlush(Observer);
+  }
+
+  Display* Observer = nullptr;
+};
+
+TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
+  gResource = kForm;
+  Application->Title = "TallivoxFrameworkTest";
+  TTestForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  TProbe* Probe = Form->Probe1;
+
+  Probe->OnMouseDown = [](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    gLog.push_back("down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()) + " " +
+                   std::to_string(X) + "," + std::to_string(Y));
+  };
+  Window Shown = 0;
+  int Idles = 0;
+  // Done stays True, so the loop waits for the messages sent in the first pass.
+  Form->Events1->OnIdle = [&](TObject*, bool&) {
+    ++Idles;
+    if (Idles > 10000) {  // the close request never arrived: fail rather than hang
+      ADD_FAILURE() << "no close";
+      Application->Terminate();
+      return;
+    }
+    if (Idles > 1) return;
+    Shown = TopLevel("TallivoxFrameworkTest");
+    if (Shown == 0) {
+      ADD_FAILURE() << "the form's window is not on the screen";
+      Application->Terminate();
+      return;
+    }
+    std::vector<Window> Inside = Children(Shown);
+    if (Inside.size() != 1) {
+      ADD_FAILURE() << "the form's window holds " << Inside.size() << " windows";
+      Application->Terminate();
+      return;
+    }
+    XEvent Press{};
+    Press.xbutton.type = ButtonPress;
+    Press.xbutton.window = Inside[0];
+    Press.xbutton.button = Button3;
+    Press.xbutton.state = ShiftMask;
+    Press.xbutton.x = 30;
+    Press.xbutton.y = 40;
+    Press.xbutton.same_screen = True;
+    Send(Inside[0], Press, ButtonPressMask);
+
+    XEvent Close{};
+    Close.xclient.type = ClientMessage;
+    Close.xclient.window = Shown;
+    Close.xclient.message_type = XInternAtom(Observer, "WM_PROTOCOLS", False);
+    Close.xclient.format = 32;
+    Close.xclient.data.l[0] = static_cast<long>(XInternAtom(Observer, "WM_DELETE_WINDOW", False));
+    Close.xclient.data.l[1] = CurrentTime;
+    Send(Shown, Close, NoEventMask);
+  };
+
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  ASSERT_NE(Shown, 0u);
+
+  // Shown where the form says, with the child filling it.
+  XWindowAttributes Attributes{};
+  ASSERT_NE(XGetWindowAttributes(Observer, Shown, &Attributes), 0);
+  EXPECT_EQ(Attributes.map_state, IsViewable);
+  EXPECT_EQ(Attributes.width, 604);
+  EXPECT_EQ(Attributes.height, 422);
+  int ScreenWidth = DisplayWidth(Observer, DefaultScreen(Observer));
+  int ScreenHeight = DisplayHeight(Observer, DefaultScreen(Observer));
+  EXPECT_EQ(Attributes.x, (ScreenWidth - 604) / 2);
+  EXPECT_EQ(Attributes.y, (ScreenHeight - 422) / 2);
+  EXPECT_EQ(Utf8Title(Shown), "Framework on X: caf\xC3\xA9");
+  std::vector<Window> Inside = Children(Shown);
+  ASSERT_EQ(Inside.size(), 1u);
+  ASSERT_NE(XGetWindowAttributes(Observer, Inside[0], &Attributes), 0);
+  EXPECT_EQ(Attributes.map_state, IsViewable);
+  EXPECT_EQ(Attributes.width, 604);
+  EXPECT_EQ(Attributes.height, 422);
+
+  // The press reached the control as a right button with Shift, in its client coordinates.
+  TShiftState Expected{ssShift, ssRight};
+  EXPECT_NE(std::find(gLog.begin(), gLog.end(),
+                      "down " + std::to_string(mbRight) + " " + std::to_string(Expected.Bits()) +
+                          " 30,40"),
+            gLog.end());
+
+  // Repaint on real X paints before it returns, with the window's own device context.
+  int Before = Probe->Paints;
+  Probe->Repaint();
+  EXPECT_EQ(Probe->Paints, Before + 1);
+  EXPECT_NE(Probe->PaintDC, nullptr);
+  EXPECT_EQ(Probe->PaintDC, Probe->Canvas().Handle());
+
+  // Shutting the framework down destroys the windows: the control's handler runs first.
+  gLog.clear();
+  FrameworkShutDown();
+  EXPECT_EQ(gLog, (std::vector<std::string>{"Probe1 0x0002"}));
+  EXPECT_EQ(TopLevel("TallivoxFrameworkTest"), 0u);
+}
+
+}  // namespace
