@@ -371,11 +371,20 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   bool destroyed = false;
   while (!done) {
     XEvent event;
-    XIfEvent(display, &event, &ForBox, reinterpret_cast<XPointer>(&window));
+    if (!WaitForMatchingEvent(display, &event, &ForBox, reinterpret_cast<XPointer>(&window),
+                              1000)) {
+      // A lost connection ends the box: nobody can answer it any more.
+      if (Connection() == nullptr) break;
+      continue;
+    }
     destroyed = event.type == DestroyNotify;
     done = Handle(box, event);
   }
 
+  if (Connection() == nullptr) {
+    XFreeFont(display, font);  // frees our copy; the server side went with the connection
+    return IDOK;
+  }
   XFreeGC(display, box.gc);
   XFreeFont(display, font);
   if (!destroyed) TrapXErrors([&] { XDestroyWindow(display, window); });

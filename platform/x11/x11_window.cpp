@@ -356,6 +356,7 @@ bool WaitForMatchingEvent(Display* display, XEvent* event,
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    if (Connection() != display) return false;  // the connection was lost
     // Looks through the queue and whatever has arrived, without blocking.
     if (XCheckIfEvent(display, event, match, argument)) return true;
     const auto left =
@@ -603,6 +604,10 @@ BOOL X11Backend::WaitMessage() {
     return FALSE;
   }
   while (XEventsQueued(display, QueuedAfterFlush) == 0) {
+    if (Connection() == nullptr) {
+      ::SetLastError(ERROR_INVALID_HANDLE);  // the connection was lost
+      return FALSE;
+    }
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     if (poll(&fd, 1, -1) < 0) {
       if (errno == EINTR) continue;

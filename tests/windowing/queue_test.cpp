@@ -147,3 +147,36 @@ TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
 
 }  // namespace
 }  // namespace windowing_test
+
+namespace windowing_test {
+namespace {
+
+// A server that goes away (or kills our client) must end waits, not hang or end the process.
+TEST(LostConnection, EndsWaitsAndTheMessageBoxFallsBackToStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::x11::X11Backend backend;
+        platform::WindowCreateParams params;
+        params.width = params.height = 10;
+        HWND window = backend.CreateWindowEx(params);
+        platform::x11::DeviceContext* dc = platform::x11::LiveDeviceContext(backend.GetDC(window));
+        Display* other = XOpenDisplay(nullptr);
+        if (dc == nullptr || other == nullptr) std::exit(2);
+        XKillClient(other, dc->window);
+        XSync(other, False);
+        if (backend.WaitMessage()) std::exit(3);
+        MSG msg;
+        if (backend.PeekMessage(&msg)) std::exit(4);
+        ::SetLastError(6);
+        if (backend.MessageBox(window, "after the server", "Tallivox", -1, -1) != IDOK)
+          std::exit(5);
+        if (::GetLastError() != 6) std::exit(6);
+        if (!backend.DestroyWindow(window)) std::exit(7);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "after the server");
+}
+
+}  // namespace
+}  // namespace windowing_test

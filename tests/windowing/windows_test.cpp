@@ -1,4 +1,7 @@
 // Windows on a real X server: creation, properties, device contexts, size, paint, destruction.
+#include <chrono>
+#include <thread>
+
 #include "windowing_support.h"
 
 namespace windowing_test {
@@ -133,6 +136,32 @@ TEST_F(Windows, VisibilityFollowsStyleAndShowWindow) {
   XSync(other_, False);
   EXPECT_EQ(Attributes(hidden).map_state, IsUnmapped);
   EXPECT_FALSE(backend_.ShowWindow(hidden, SW_HIDE));
+}
+
+TEST_F(Windows, ShowingWaitsForAWindowManagerToMapTheWindow) {
+  HWND window = Create(20, 20, 100, 100);
+  const Window native = Native(window);
+  // A minimal window manager on a connection of its own: it takes over mapping of top-level
+  // windows and maps ours only after a while.
+  Display* manager = XOpenDisplay(nullptr);
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  std::thread managing([manager, native] {
+    for (;;) {
+      XEvent event;
+      XNextEvent(manager, &event);
+      if (event.type == MapRequest && event.xmaprequest.window == native) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XMapWindow(manager, native);
+    XSync(manager, False);
+  });
+  backend_.ShowWindow(window, SW_SHOW);
+  const int stateOnReturn = Attributes(window).map_state;
+  managing.join();
+  XCloseDisplay(manager);
+  EXPECT_EQ(stateOnReturn, IsViewable);
 }
 
 TEST_F(Windows, EachWindowOwnsOneRegisteredDeviceContext) {
