@@ -17,7 +17,7 @@ namespace platform::x11 {
 _XDisplay* Connection();
 
 // Runs `call` and then waits for the server, so that an X error that `call` caused is seen.
-// Returns the X error code (0 for none).
+// Returns the X error code (0 for none; -1 once the connection to the server is lost).
 int TrappedXError(void (*call)(void*), void* context);
 
 // One device context per window (every window behaves as CS_OWNDC).
