@@ -1,0 +1,167 @@
+// The chain on the real platform layer: a window on the test run's X server, a Mesa context,
+// and calls through the resolved variables that reach the driver.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "binding_classes.h"
+#include "glapi/binding_test_support.h"
+#include "glapi/unit_opengl_api_300_routines_version_011.h"
+#include "platform/backend.h"
+#include "platform/windows_api.h"
+
+namespace {
+
+// The names of the chain that resolved to nil, for the failure message.
+std::string NilNames() {
+  std::string names;
+  for (const auto& entry : glapi_test::Chain()) {
+    auto values = entry.values();
+    for (std::size_t index = 0; index < values.size(); ++index)
+      if (values[index] == nullptr) names += " " + entry.names[index];
+  }
+  return names;
+}
+
+LRESULT QuietWindowProc(HWND, UINT, WPARAM, LPARAM) {
+  return 0;
+}
+
+class RealChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetBindingForTests();
+    platform::WindowCreateParams params;
+    params.classStyle = CS_OWNDC;
+    params.style = WS_OVERLAPPEDWINDOW;
+    params.width = 64;
+    params.height = 48;
+    params.proc = &QuietWindowProc;
+    params.caption = "binding";
+    params.className = "TallivoxBindingTest";
+    window = backend().CreateWindowEx(params);
+    ASSERT_NE(window, nullptr) << "GetLastError " << ::GetLastError();
+    dc = backend().GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    int format = ::ChoosePixelFormat(dc, &pfd);
+    ASSERT_GT(format, 0) << "GetLastError " << ::GetLastError();
+    ASSERT_TRUE(::SetPixelFormat(dc, format, &pfd));
+    ASSERT_TRUE(TOpenGLAPILibrary::LoadLibrary());
+  }
+
+  void TearDown() override {
+    if (context != nullptr) {
+      ::wglMakeCurrent(nullptr, nullptr);
+      ::wglDeleteContext(context);
+    }
+    if (window != nullptr) {
+      backend().ReleaseDC(window, dc);
+      backend().DestroyWindow(window);
+    }
+    TOpenGLAPILibrary::UnloadLibrary();
+    ResetBindingForTests();
+  }
+
+  void MakeContextCurrent();
+  bool DriverOffers(const std::string& extension);
+
+  static platform::Backend& backend() { return platform::CurrentBackend(); }
+
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+};
+
+// Brings up the library classes and makes a new context current on the window.
+void RealChainTest::MakeContextCurrent() {
+  ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
+  context = TOpenGLAPIWindowsCore::wglCreateContext(dc);
+  ASSERT_NE(context, nullptr) << "GetLastError " << ::GetLastError();
+  ASSERT_TRUE(TOpenGLAPIWindowsCore::wglMakeCurrent(dc, context));
+}
+
+bool RealChainTest::DriverOffers(const std::string& extension) {
+  auto text = reinterpret_cast<const char*>(TOpenGLAPIVersion100::glGetString(GL_EXTENSIONS));
+  if (text == nullptr) return false;
+  std::istringstream words(text);
+  for (std::string word; words >> word;)
+    if (word == extension) return true;
+  return false;
+}
+
+TEST_F(RealChainTest, LibraryClassesNeedNoContextTheDriversNamesDo) {
+  ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
+  EXPECT_FALSE(TOpenGLAPIWindowsExtensions::Initialize());
+  EXPECT_NE(TOpenGLAPIWindowsExtensions::wglGetProcAddress, nullptr);
+  EXPECT_EQ(TOpenGLAPIWindowsExtensions::wglSwapIntervalEXT, nullptr);
+
+  MakeContextCurrent();
+  EXPECT_EQ(TOpenGLAPIWindowsCore::wglGetCurrentContext(), context);
+  EXPECT_EQ(TOpenGLAPIWindowsCore::wglGetCurrentDC(), dc);
+  EXPECT_TRUE(TOpenGLAPIWindowsExtensions::Initialize());
+  EXPECT_NE(TOpenGLAPIWindowsExtensions::wglSwapIntervalEXT, nullptr);
+  EXPECT_NE(TOpenGLAPIWindowsExtensions::wglGetSwapIntervalEXT, nullptr);
+}
+
+TEST_F(RealChainTest, Version120ComesUpExactlyWhenTheDriverOffersImaging) {
+  MakeContextCurrent();
+  const bool imaging = DriverOffers("GL_ARB_imaging");
+  EXPECT_EQ(TOpenGLAPIVersion120::Initialize(), imaging) << "nil:" << NilNames();
+  // The four 1.2 commands outside the imaging subset resolve either way.
+  for (PROC entry : {reinterpret_cast<PROC>(TOpenGLAPIVersion120::glDrawRangeElements),
+                     reinterpret_cast<PROC>(TOpenGLAPIVersion120::glTexImage3D),
+                     reinterpret_cast<PROC>(TOpenGLAPIVersion120::glTexSubImage3D),
+                     reinterpret_cast<PROC>(TOpenGLAPIVersion120::glCopyTexSubImage3D)})
+    EXPECT_NE(entry, nullptr);
+  if (!imaging) {
+    EXPECT_EQ(TOpenGLAPIVersion120::glResetMinmax, nullptr);
+    // The climb stops there.
+    EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
+    EXPECT_EQ(TOpenGLAPIVersion300::glGetStringi, nullptr);
+  }
+}
+
+TEST_F(RealChainTest, DrawingThroughTheLibrarysVariables) {
+  MakeContextCurrent();
+  using T = TOpenGLAPIVersion110;
+  T::glViewport(0, 0, 64, 48);
+  T::glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  T::glClear(GL_COLOR_BUFFER_BIT);
+  T::glDrawBuffer(GL_BACK);
+  T::glMatrixMode(GL_PROJECTION);
+  T::glLoadIdentity();
+  T::glOrtho(0, 64, 48, 0, -1, 1);
+  T::glMatrixMode(GL_MODELVIEW);
+  T::glLoadIdentity();
+  // A white 4x4 block at pixel (8, 8) from the top-left corner.
+  T::glBegin(GL_QUADS);
+  T::glColor3f(1.0f, 1.0f, 1.0f);
+  T::glVertex2f(8, 8);
+  T::glVertex2f(12, 8);
+  T::glVertex2f(12, 12);
+  T::glVertex2f(8, 12);
+  T::glEnd();
+  T::glFinish();
+
+  struct Probe {
+    GLint x, y;  // from the bottom-left corner, as glReadPixels counts
+    GLubyte red, green;
+  };
+  for (const Probe& probe : {Probe{2, 2, 0, 255}, Probe{9, 48 - 10, 255, 255}}) {
+    GLubyte pixel[4] = {};
+    T::glReadBuffer(GL_BACK);
+    T::glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], probe.red) << probe.x << "," << probe.y;
+    EXPECT_EQ(pixel[1], probe.green) << probe.x << "," << probe.y;
+  }
+  EXPECT_EQ(T::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
