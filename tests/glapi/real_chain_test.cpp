@@ -2,8 +2,8 @@
 // and calls through the resolved variables that reach the driver.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "binding_classes.h"
 #include "glapi/binding_test_support.h"
@@ -70,7 +70,6 @@ class RealChainTest : public ::testing::Test {
   }
 
   void MakeContextCurrent();
-  bool DriverOffers(const std::string& extension);
 
   static platform::Backend& backend() { return platform::CurrentBackend(); }
 
@@ -87,15 +86,6 @@ void RealChainTest::MakeContextCurrent() {
   ASSERT_TRUE(TOpenGLAPIWindowsCore::wglMakeCurrent(dc, context));
 }
 
-bool RealChainTest::DriverOffers(const std::string& extension) {
-  auto text = reinterpret_cast<const char*>(TOpenGLAPIVersion100::glGetString(GL_EXTENSIONS));
-  if (text == nullptr) return false;
-  std::istringstream words(text);
-  for (std::string word; words >> word;)
-    if (word == extension) return true;
-  return false;
-}
-
 TEST_F(RealChainTest, LibraryClassesNeedNoContextTheDriversNamesDo) {
   ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
   EXPECT_FALSE(TOpenGLAPIWindowsExtensions::Initialize());
@@ -110,21 +100,45 @@ TEST_F(RealChainTest, LibraryClassesNeedNoContextTheDriversNamesDo) {
   EXPECT_NE(TOpenGLAPIWindowsExtensions::wglGetSwapIntervalEXT, nullptr);
 }
 
-TEST_F(RealChainTest, Version120ComesUpExactlyWhenTheDriverOffersImaging) {
+TEST_F(RealChainTest, ChainUpTo300FollowsWhatTheDriverResolves) {
   MakeContextCurrent();
-  const bool imaging = DriverOffers("GL_ARB_imaging");
-  EXPECT_EQ(TOpenGLAPIVersion120::Initialize(), imaging) << "nil:" << NilNames();
-  // The four 1.2 commands outside the imaging subset resolve either way.
+  const bool result = TOpenGLAPIVersion300::Initialize();
+  RecordProperty("chain_up_to_300", result ? "initialized" : "failed");
+
+  // What the driver offers is its own affair (Mesa's software driver, for one, has no imaging
+  // subset); the chain's rule holds whatever it is: a class is up exactly when all of its names
+  // and everything below it resolved, and nothing above a failed class looked anything up.
+  bool below = true;
+  for (std::size_t index = glapi_test::kExtensions; index < glapi_test::kChainSize; ++index) {
+    const auto& entry = glapi_test::Chain()[index];
+    SCOPED_TRACE(entry.name);
+    std::vector<PROC> values = entry.values();
+    if (!below) {
+      EXPECT_TRUE(glapi_test::AllNil(values));
+    }
+    below = below && glapi_test::NoneNil(values);
+    EXPECT_EQ(entry.isInitialized(), below);
+  }
+  EXPECT_EQ(result, below) << "nil:" << NilNames();
+  // The 1.2 commands outside the imaging subset are there on any driver of 1.2 or later.
   for (PROC entry : {reinterpret_cast<PROC>(TOpenGLAPIVersion120::glDrawRangeElements),
                      reinterpret_cast<PROC>(TOpenGLAPIVersion120::glTexImage3D),
                      reinterpret_cast<PROC>(TOpenGLAPIVersion120::glTexSubImage3D),
                      reinterpret_cast<PROC>(TOpenGLAPIVersion120::glCopyTexSubImage3D)})
     EXPECT_NE(entry, nullptr);
-  if (!imaging) {
-    EXPECT_EQ(TOpenGLAPIVersion120::glResetMinmax, nullptr);
-    // The climb stops there.
-    EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
-    EXPECT_EQ(TOpenGLAPIVersion300::glGetStringi, nullptr);
+
+  if (result) {
+    // Entry points that only the driver hands out, called through their variables.
+    using T = TOpenGLAPIVersion300;
+    GLint extensions = 0;
+    T::glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    ASSERT_GT(extensions, 0);
+    EXPECT_NE(T::glGetStringi(GL_EXTENSIONS, 0), nullptr);
+    GLuint buffer = 0;
+    T::glGenBuffers(1, &buffer);
+    EXPECT_NE(buffer, 0u);
+    T::glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(T::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 }
 
