@@ -15,7 +15,6 @@ class Input : public X11Test {
     top_ = Create(40, 50, 300, 200, nullptr, WS_VISIBLE);
     child_ = Create(30, 20, 150, 100, top_, WS_VISIBLE);
     marker_ = Create(400, 400, 10, 10);
-    XSync(platform::x11::Connection(), False);
   }
 
   // Screen position of a point in the child's client area.

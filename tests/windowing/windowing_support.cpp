@@ -123,7 +123,12 @@ HWND X11Test::Create(int x, int y, int width, int height, HWND parent, DWORD sty
   HWND window = backend_.CreateWindowEx(params);
   EXPECT_NE(window, nullptr) << "CreateWindowEx failed, error " << ::GetLastError();
   if (window != nullptr) created_.push_back(window);
+  Settle();
   return window;
+}
+
+void X11Test::Settle() {
+  XSync(platform::x11::Connection(), False);
 }
 
 Window X11Test::Native(HWND window) {

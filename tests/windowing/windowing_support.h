@@ -49,6 +49,9 @@ class X11Test : public ::testing::Test {
               const std::string& caption = "windowing test",
               const std::string& className = "TWindowingTest");
   Window Native(HWND window);  // from the window's registered device context
+  // Waits until the server has carried out every request of the backend's connection, so that
+  // the second connection sees their effect.
+  void Settle();
 
   // Collects messages from PeekMessage until `done` holds for what was collected so far, or
   // until a generous deadline (a safety net against hangs, not a timing check).

@@ -13,6 +13,7 @@ using platform::x11::LiveDeviceContext;
 class Windows : public X11Test {
  protected:
   XWindowAttributes Attributes(HWND window) {
+    Settle();
     XWindowAttributes attributes{};
     XGetWindowAttributes(other_, Native(window), &attributes);
     return attributes;
@@ -107,7 +108,7 @@ TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
   EXPECT_EQ(hints.y, 80);
 
   ASSERT_TRUE(backend_.SetWindowText(window, "Tallivox. FPS: 60"));
-  XSync(other_, False);
+  Settle();
   EXPECT_EQ(ReadProperty(other_, native, "_NET_WM_NAME", nullptr), "Tallivox. FPS: 60");
   EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", &type), "Tallivox. FPS: 60");
   EXPECT_EQ(type, XA_STRING);
@@ -133,7 +134,6 @@ TEST_F(Windows, VisibilityFollowsStyleAndShowWindow) {
   EXPECT_EQ(Attributes(hiddenChild).map_state, IsViewable);
   EXPECT_TRUE(backend_.ShowWindow(hidden, SW_SHOW));  // it was visible
   EXPECT_TRUE(backend_.ShowWindow(hidden, SW_HIDE));
-  XSync(other_, False);
   EXPECT_EQ(Attributes(hidden).map_state, IsUnmapped);
   EXPECT_FALSE(backend_.ShowWindow(hidden, SW_HIDE));
 }
@@ -216,9 +216,7 @@ TEST_F(Windows, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
     ASSERT_TRUE(backend_.GetClientRect(window, &rect));
     EXPECT_EQ(rect.right, m.width);
     EXPECT_EQ(rect.bottom, m.height);
-    XSync(platform::x11::Connection(), False);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(other_, Native(window), &attributes);
+    XWindowAttributes attributes = Attributes(window);
     EXPECT_EQ(attributes.x, m.x);
     EXPECT_EQ(attributes.y, m.y);
     EXPECT_EQ(attributes.width, std::max(m.width, 1));
@@ -256,7 +254,7 @@ TEST_F(Windows, DestroySendsDestroyParentFirstWhileEverythingStillExists) {
   std::vector<Seen> seen;
   gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
     if (message != WM_DESTROY) return;
-    XSync(platform::x11::Connection(), False);
+    Settle();
     DeviceContext* dc = LiveDeviceContext(backend_.GetDC(window));
     seen.push_back(Seen{window, dc != nullptr && WindowExists(other_, dc->window), dc != nullptr});
   };
