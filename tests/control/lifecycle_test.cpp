@@ -445,6 +445,25 @@ TEST_P(DestroyTable, ReleasesAndDeletesTheContext) {
 INSTANTIATE_TEST_SUITE_P(Control, DestroyTable, ::testing::ValuesIn(kDestroyCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// At shut-down the binding frees its library before the form's windows go; the tear-down must
+// not depend on the binding's entry points.
+TEST_F(ControlTest, DestructionWorksAfterTheBindingLetGoOfItsEntryPoints) {
+  Make();
+  Show();
+  Paint();
+  HGLRC Context = Control->RenderingContext();
+  ASSERT_TRUE(TOpenGLAPILibrary::UnloadLibrary());
+  ResetBindingForTests();
+  Fake.ClearCalls();
+
+  Control->DestroyHandle();
+
+  EXPECT_EQ(Fake.calls,
+            (Calls{"DestroyWindow", "wglGetCurrentDC", "wglMakeCurrent", "OnDestroy",
+                   "wglGetCurrentContext", "wglMakeCurrent(0, 0)", "wglDeleteContext"}));
+  EXPECT_FALSE(wglDeleteContext(Context));
+}
+
 // --- Recreation ------------------------------------------------------------------------------
 
 TEST_F(ControlTest, RecreatedWindowDestroysTheOldContextAndCreatesAFreshOne) {
