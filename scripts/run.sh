@@ -21,10 +21,22 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "run: no display; starting a virtual one"
-Xvfb :73 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number and writes it to the pipe.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+exec 3<>"$fifo"
+rm -f "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=:73
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+number=""
+read -r -t 20 number <&3 || true
+exec 3<&-
+if [ -z "$number" ]; then
+  echo "run: the virtual display did not start" >&2
+  kill "$xvfb" 2>/dev/null || true
+  exit 1
+fi
+export DISPLAY=":$number"
 
 "$program" &
 app=$!
