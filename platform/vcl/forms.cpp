@@ -137,6 +137,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
 TApplication::~TApplication() {
   mMainForm = nullptr;
+  for (TApplicationEvents* Events : mEvents) Events->mApplication = nullptr;
   if (Application == this) Application = nullptr;
 }
 

@@ -148,7 +148,8 @@ class TApplicationEvents : public TComponent {
   std::function<void(MSG& Msg, bool& Handled)> OnMessage;
 
  private:
-  TApplication* mApplication;  // the one it joined
+  friend class TApplication;
+  TApplication* mApplication;  // the one it joined; cleared when that one goes first
 };
 
 extern TApplication* Application;

@@ -183,6 +183,13 @@ TEST_F(ApplicationTest, EveryEventsComponentIsAskedAndAFreedOneIsNot) {
   EXPECT_EQ(LogFrom("first idle"), (std::vector<std::string>{"first idle", "second idle"}));
 }
 
+TEST_F(ApplicationTest, EventsComponentMayOutliveTheApplication) {
+  auto* Loose = new TApplicationEvents(nullptr);
+  FrameworkShutDown();
+  Loose->Free();  // must not reach the freed application
+  EXPECT_EQ(Application, nullptr);
+}
+
 TEST_F(ApplicationTest, ProcessMessagesHandlesTheQueueWithoutWaitingOrIdling) {
   Form->Show();
   Form->Events1->OnIdle = [](TObject*, bool&) { gLog.push_back("idle"); };
