@@ -55,7 +55,10 @@ std::string Describe(const TResourceValue& Value) {
 
 std::string Choices(const TPublisher::TIdentifiers& Values) {
   std::string Text;
-  for (const auto& [Name, Ordinal] : Values) Text += (Text.empty() ? "" : ", ") + Name;
+  for (const auto& [Name, Ordinal] : Values) {
+    if (!Text.empty()) Text += ", ";
+    Text += Name;
+  }
   return Text;
 }
 

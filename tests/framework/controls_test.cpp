@@ -15,8 +15,10 @@ std::string ShiftText(TShiftState Shift) {
   static const char* const Names[] = {"Shift", "Alt", "Ctrl", "Left", "Right", "Middle", "Double"};
   std::string Text;
   for (int Item = ssShift; Item <= ssDouble; ++Item)
-    if (Shift.Contains(static_cast<TShiftStateItem>(Item)))
-      Text += (Text.empty() ? "" : ",") + std::string(Names[Item]);
+    if (Shift.Contains(static_cast<TShiftStateItem>(Item))) {
+      if (!Text.empty()) Text += ',';
+      Text += Names[Item];
+    }
   return "{" + Text + "}";
 }
 
