@@ -5,7 +5,6 @@
 #include "app/UnitMain.h"
 #include "app/program_modules.h"
 #include "platform/backend.h"
-#include "platform/vcl/form_resource.h"
 #include "platform/vcl/forms.h"
 
 int main() {
@@ -24,7 +23,8 @@ int main() {
     Application->Title = "Tallivox";
     Application->CreateForm(FormMain);
     Application->Run();
-  } catch (const EFormResourceError& error) {
+  } catch (const std::exception& error) {
+    // A fault in the form resource, or a window the system would not create: one clear line.
     std::fprintf(stderr, "tallivox: %s\n", error.what());
     status = 1;
   }
