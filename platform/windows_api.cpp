@@ -1,5 +1,7 @@
 #include "platform/windows_api.h"
 
+#include <string_view>
+
 #include "platform/backend.h"
 
 namespace {
@@ -17,6 +19,25 @@ Backend& CurrentBackend() {
 
 void SetBackend(Backend* backend) {
   gInstalled = backend;
+}
+
+PROC OpenGL32WglExport(LPCSTR name) {
+  struct Export {
+    std::string_view name;
+    PROC proc;
+  };
+  static const Export exports[] = {
+      {"wglCreateContext", reinterpret_cast<PROC>(&::wglCreateContext)},
+      {"wglMakeCurrent", reinterpret_cast<PROC>(&::wglMakeCurrent)},
+      {"wglGetCurrentContext", reinterpret_cast<PROC>(&::wglGetCurrentContext)},
+      {"wglGetCurrentDC", reinterpret_cast<PROC>(&::wglGetCurrentDC)},
+      {"wglDeleteContext", reinterpret_cast<PROC>(&::wglDeleteContext)},
+      {"wglGetProcAddress", reinterpret_cast<PROC>(&::wglGetProcAddress)},
+  };
+  if (name == nullptr) return nullptr;
+  for (const Export& entry : exports)
+    if (entry.name == name) return entry.proc;
+  return nullptr;
 }
 
 }  // namespace platform

@@ -26,3 +26,9 @@ BOOL WINAPI wglDeleteContext(HGLRC rc);
 PROC WINAPI wglGetProcAddress(LPCSTR name);
 BOOL WINAPI wglSwapIntervalEXT(int interval);
 int WINAPI wglGetSwapIntervalEXT();
+
+namespace platform {
+// The WGL functions that the "opengl32.dll" of every backend exports, by name; nullptr for any
+// other name. (The swap-interval extension is reached through wglGetProcAddress only.)
+PROC OpenGL32WglExport(LPCSTR name);
+}  // namespace platform

@@ -95,12 +95,6 @@ PROC RecorderFor(const std::string& name) {
       {"glColor3f", reinterpret_cast<PROC>(&FakeColor3f)},
       {"glVertex2f", reinterpret_cast<PROC>(&FakeVertex2f)},
       {"glGetString", reinterpret_cast<PROC>(&FakeGetString)},
-      {"wglCreateContext", reinterpret_cast<PROC>(&::wglCreateContext)},
-      {"wglMakeCurrent", reinterpret_cast<PROC>(&::wglMakeCurrent)},
-      {"wglGetCurrentContext", reinterpret_cast<PROC>(&::wglGetCurrentContext)},
-      {"wglGetCurrentDC", reinterpret_cast<PROC>(&::wglGetCurrentDC)},
-      {"wglDeleteContext", reinterpret_cast<PROC>(&::wglDeleteContext)},
-      {"wglGetProcAddress", reinterpret_cast<PROC>(&::wglGetProcAddress)},
       {"wglSwapIntervalEXT", reinterpret_cast<PROC>(&::wglSwapIntervalEXT)},
       {"wglGetSwapIntervalEXT", reinterpret_cast<PROC>(&::wglGetSwapIntervalEXT)},
   };
@@ -197,6 +191,7 @@ FARPROC FakeBackend::GetProcAddress(HMODULE module, LPCSTR name) {
     ::SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (PROC wgl = OpenGL32WglExport(name)) return wgl;
   return RecorderFor(text);
 }
 

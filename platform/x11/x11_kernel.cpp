@@ -20,19 +20,6 @@ namespace {
 
 constexpr std::u16string_view kOpenGlModuleName = u"opengl32.dll";
 
-struct WglExport {
-  const char* name;
-  PROC proc;
-};
-const WglExport kWglExports[] = {
-    {"wglCreateContext", reinterpret_cast<PROC>(&::wglCreateContext)},
-    {"wglMakeCurrent", reinterpret_cast<PROC>(&::wglMakeCurrent)},
-    {"wglGetCurrentContext", reinterpret_cast<PROC>(&::wglGetCurrentContext)},
-    {"wglGetCurrentDC", reinterpret_cast<PROC>(&::wglGetCurrentDC)},
-    {"wglDeleteContext", reinterpret_cast<PROC>(&::wglDeleteContext)},
-    {"wglGetProcAddress", reinterpret_cast<PROC>(&::wglGetProcAddress)},
-};
-
 std::mutex gModuleMutex;
 int gModuleReferences = 0;
 // The system GL library stays mapped once opened: the program links it anyway, and the WGL
@@ -110,10 +97,7 @@ FARPROC X11Backend::GetProcAddress(HMODULE module, LPCSTR name) {
     ::SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  const std::string_view wanted(name);
-  for (const WglExport& entry : kWglExports) {
-    if (wanted == entry.name) return entry.proc;
-  }
+  if (PROC wgl = platform::OpenGL32WglExport(name)) return wgl;
   if (IsOpenGl11Command(name)) {
     if (void* symbol = dlsym(gSystemGl, name)) return reinterpret_cast<FARPROC>(symbol);
   }
