@@ -25,6 +25,8 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "x_client.h"
 // clang-format on
 
 extern char** environ;
@@ -378,15 +380,7 @@ TEST_F(ControlOnX, ClosingTheFormEndsRunAndOnDestroyHasTheContextCurrent) {
       unsigned Count = 0;
       XQueryTree(Observer, Control, &Root, &Parent, &Children, &Count);
       if (Children != nullptr) XFree(Children);
-      XEvent Close{};
-      Close.xclient.type = ClientMessage;
-      Close.xclient.window = Parent;
-      Close.xclient.message_type = XInternAtom(Observer, "WM_PROTOCOLS", False);
-      Close.xclient.format = 32;
-      Close.xclient.data.l[0] = static_cast<long>(XInternAtom(Observer, "WM_DELETE_WINDOW", False));
-      Close.xclient.data.l[1] = CurrentTime;
-      XSendEvent(Observer, Parent, False, NoEventMask, &Close);
-      XFlush(Observer);
+      x_client::SendCloseRequest(Observer, Parent);
     }
     if (Idles > 100000) {
       ADD_FAILURE() << "the close request never ended Run";

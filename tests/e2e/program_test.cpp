@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x_client.h"
+
 extern char** environ;
 
 namespace {
@@ -194,17 +196,7 @@ class ProgramTest : public ::testing::Test {
     return attributes;
   }
 
-  void SendClose(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-  }
+  void SendClose(Window window) { x_client::SendCloseRequest(display, window); }
 
   // Reads the block digits in the window's image and checks that nothing else is drawn: every
   // pixel is black or white, every 16-px cell is uniform and matches a digit's pattern, and all

@@ -8,6 +8,8 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "x_client.h"
 // clang-format on
 
 namespace {
@@ -137,14 +139,7 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
     Press.xbutton.same_screen = True;
     Send(Inside[0], Press, ButtonPressMask);
 
-    XEvent Close{};
-    Close.xclient.type = ClientMessage;
-    Close.xclient.window = Shown;
-    Close.xclient.message_type = XInternAtom(Observer, "WM_PROTOCOLS", False);
-    Close.xclient.format = 32;
-    Close.xclient.data.l[0] = static_cast<long>(XInternAtom(Observer, "WM_DELETE_WINDOW", False));
-    Close.xclient.data.l[1] = CurrentTime;
-    Send(Shown, Close, NoEventMask);
+    x_client::SendCloseRequest(Observer, Shown);
   };
 
   Application->Run();

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "x_client.h"
+
 extern char** environ;
 
 namespace windowing_test {
@@ -151,15 +153,7 @@ bool X11Test::PumpUntil(const std::function<bool(const std::vector<MSG>&)>& done
 }
 
 void X11Test::SendCloseRequest(Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(other_, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(other_, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(other_, window, False, NoEventMask, &event);
-  XSync(other_, False);
+  x_client::SendCloseRequest(other_, window);
 }
 
 std::vector<MSG> X11Test::PumpPastMarker(HWND marker) {
