@@ -11,7 +11,8 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 
-// The form resource of the main form.
+// The form resource of the main form. Sizes are physical pixels (the program is DPI-aware per
+// monitor), so the client area is 604 x 422 screen pixels.
 constexpr std::string_view kFormMainResource = R"(object FormMain: TFormMain
   Left = 0
   Top = 0
