@@ -8,7 +8,9 @@
 #include "glapi/binding_test_support.h"
 #include "glapi/unit_opengl_api_110_routines_version_011.h"
 #include "glapi/unit_opengl_api_400_types_version_011.h"
+#include "glapi/unit_opengl_api_windows_extensions_routines_version_011.h"
 #include "platform/fake/fake_backend.h"
+#include "platform/windows_api.h"
 
 namespace {
 
@@ -44,6 +46,30 @@ TEST(EntryPointsTest, DrawingPathCallsArriveWithTheirArguments) {
     test.call();
     EXPECT_EQ(fake.calls, std::vector<std::string>{test.recorded});
   }
+  ResetBindingForTests();
+}
+
+TEST(EntryPointsTest, SwapIntervalThroughTheExtensionVariablesIsAppliedAndReadBack) {
+  platform::FakeBackend fake;
+  ResetBindingForTests();
+  ASSERT_TRUE(TOpenGLAPILibrary::LoadLibrary());
+  HDC dc = reinterpret_cast<HDC>(0x10);
+  HGLRC rc = fake.wglCreateContext(dc);
+  ASSERT_TRUE(fake.wglMakeCurrent(dc, rc));
+  ASSERT_TRUE(TOpenGLAPIWindowsExtensions::Initialize());
+
+  using X = TOpenGLAPIWindowsExtensions;
+  EXPECT_EQ(X::wglSwapIntervalEXT(1), TRUE);
+  EXPECT_EQ(X::wglGetSwapIntervalEXT(), 1);
+  EXPECT_EQ(X::wglSwapIntervalEXT(0), TRUE);
+  EXPECT_EQ(X::wglGetSwapIntervalEXT(), 0);
+
+  // A driver that cannot apply it says so and leaves the interval as it was.
+  fake.swapControl = false;
+  SetLastError(0);
+  EXPECT_EQ(X::wglSwapIntervalEXT(1), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(X::wglGetSwapIntervalEXT(), 0);
   ResetBindingForTests();
 }
 
