@@ -128,7 +128,7 @@ void ReleaseCurrent(Display* display) {
   tCurrentContext = nullptr;
   tCurrentDC = nullptr;
   if (display != nullptr && hadContext) {
-    WithXErrorTrap([display] { glXMakeCurrent(display, None, nullptr); });
+    TrapXErrors([display] { glXMakeCurrent(display, None, nullptr); });
   }
 }
 
@@ -263,10 +263,10 @@ HGLRC X11Backend::wglCreateContext(HDC dc) {
     return nullptr;
   }
   GLXContext glx = nullptr;
-  const int error = WithXErrorTrap(
+  const int error = TrapXErrors(
       [&] { glx = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True); });
   if (glx == nullptr || error != 0) {
-    if (glx != nullptr) WithXErrorTrap([&] { glXDestroyContext(display, glx); });
+    if (glx != nullptr) TrapXErrors([&] { glXDestroyContext(display, glx); });
     FailWithXError(display, error);
     return nullptr;
   }
@@ -306,7 +306,7 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
     return fail(ERROR_INVALID_PIXEL_FORMAT);
   }
   Bool made = False;
-  const int error = WithXErrorTrap([&] {
+  const int error = TrapXErrors([&] {
     made = glXMakeCurrent(display, static_cast<GLXDrawable>(target->window), context->glx);
   });
   if (!made || error != 0) {
@@ -347,7 +347,7 @@ BOOL X11Backend::wglDeleteContext(HGLRC rc) {
   if (tCurrentContext == rc) ReleaseCurrent(display);
   if (display != nullptr) {
     GLXContext glx = context->glx;
-    WithXErrorTrap([&] { glXDestroyContext(display, glx); });
+    TrapXErrors([&] { glXDestroyContext(display, glx); });
   }
   gContexts.erase(rc);
   return TRUE;
@@ -397,14 +397,14 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
   switch (SwapMechanism(display, target->screen)) {
     case SwapControl::kExt:
       if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALEXTPROC>("glXSwapIntervalEXT")) {
-        error = WithXErrorTrap([&] { swapInterval(display, target->window, interval); });
+        error = TrapXErrors([&] { swapInterval(display, target->window, interval); });
         applied = error == 0;
       }
       break;
     case SwapControl::kMesa:
       if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")) {
         int status = -1;
-        error = WithXErrorTrap([&] { status = swapInterval(static_cast<unsigned>(interval)); });
+        error = TrapXErrors([&] { status = swapInterval(static_cast<unsigned>(interval)); });
         applied = status == 0 && error == 0;
       }
       break;
@@ -413,7 +413,7 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
       if (interval == 0) break;
       if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALSGIPROC>("glXSwapIntervalSGI")) {
         int status = -1;
-        error = WithXErrorTrap([&] { status = swapInterval(interval); });
+        error = TrapXErrors([&] { status = swapInterval(interval); });
         applied = status == 0 && error == 0;
       }
       break;
@@ -447,7 +447,7 @@ int X11Backend::wglGetSwapIntervalEXT() {
   switch (SwapMechanism(display, target->screen)) {
     case SwapControl::kExt: {
       unsigned int value = 0;
-      WithXErrorTrap(
+      TrapXErrors(
           [&] { glXQueryDrawable(display, target->window, GLX_SWAP_INTERVAL_EXT, &value); });
       return static_cast<int>(value);
     }

@@ -37,12 +37,6 @@ bool WaitForMatchingEvent(Display* display, XEvent* event,
                           Bool (*match)(Display*, XEvent*, XPointer), XPointer argument,
                           int timeoutMs);
 
-// Runs `call` under the backend's X error trap; returns the X error code (0 for none).
-template <class Call>
-int TrapXErrors(Call call) {
-  return TrappedXError([](void* context) { (*static_cast<Call*>(context))(); }, &call);
-}
-
 // --- Message box layout, kept free of X so that the wrapping can be checked on its own.
 
 struct MessageBoxLayout {

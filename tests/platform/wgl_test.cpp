@@ -391,9 +391,9 @@ TEST(XErrorTrap, ReportsTheErrorOfTheTrappedCallOnly) {
   // An error outside any trap is dropped, and does not leak into the next trap.
   badUnmap();
   XSync(display, False);
-  EXPECT_EQ(WithXErrorTrap([] {}), 0);
-  EXPECT_EQ(WithXErrorTrap(badUnmap), 3 /* BadWindow */);
-  EXPECT_EQ(WithXErrorTrap([display] { XNoOp(display); }), 0);
+  EXPECT_EQ(TrapXErrors([] {}), 0);
+  EXPECT_EQ(TrapXErrors(badUnmap), 3 /* BadWindow */);
+  EXPECT_EQ(TrapXErrors([display] { XNoOp(display); }), 0);
 }
 
 TEST(XErrorTrapDeathTest, ALostConnectionDoesNotEndTheProcess) {
@@ -404,7 +404,7 @@ TEST(XErrorTrapDeathTest, ALostConnectionDoesNotEndTheProcess) {
         Display* display = Connection();
         if (display == nullptr) std::_Exit(4);
         close(ConnectionNumber(display));
-        const int error = WithXErrorTrap([display] { XNoOp(display); });
+        const int error = TrapXErrors([display] { XNoOp(display); });
         const bool gone = Connection() == nullptr;
         std::_Exit(error == kXConnectionLost && gone ? 3 : 5);
       },
