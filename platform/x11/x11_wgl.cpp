@@ -38,7 +38,7 @@ std::mutex gMutex;
 std::map<std::pair<int, unsigned long>, std::vector<GLXFBConfig>> gFormats;  // (screen, visual)
 std::map<HGLRC, std::unique_ptr<Context>> gContexts;
 std::uintptr_t gNextContext = 0x20000;
-std::map<HDC, int> gSwapIntervals;           // the interval last applied to each device context
+std::map<HDC, int> gSwapIntervals;           // the interval each device context's drawable has
 std::map<int, SwapControl> gSwapMechanisms;  // by screen
 int gGlxErrorBase = -1;
 
@@ -392,6 +392,10 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
   Display* display = nullptr;
   DeviceContext* target = UsableDeviceContext(tCurrentDC, &display);
   if (target == nullptr) return FALSE;
+  // The control applies its interval in every frame: the one the drawable already has costs
+  // nothing, so only a change reaches the driver and waits for the server's verdict.
+  auto known = gSwapIntervals.find(tCurrentDC);
+  if (known != gSwapIntervals.end() && known->second == interval) return TRUE;
   int error = 0;
   bool applied = false;
   switch (SwapMechanism(display, target->screen)) {
