@@ -18,6 +18,7 @@
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_glx_internal.h"
+#include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
 namespace {
@@ -35,7 +36,7 @@ struct Context {
 // Everything below is guarded by gMutex. GLX calls are made with it held: they never call back
 // into this file (the X error handler only records).
 std::mutex gMutex;
-std::map<std::pair<int, unsigned long>, std::vector<GLXFBConfig>> gFormats;  // (screen, visual)
+std::map<int, std::vector<GLXFBConfig>> gFormats;  // by screen
 std::map<HGLRC, std::unique_ptr<Context>> gContexts;
 std::uintptr_t gNextContext = 0x20000;
 std::map<HDC, int> gSwapIntervals;           // the interval each device context's drawable has
@@ -65,21 +66,19 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
   return value;
 }
 
-// The pixel formats of a window: the configs that can render to it with its own visual, in the
-// order of their config ids so that a format number means the same config on every call.
+// The pixel formats of a screen: every config that can render to a window, whatever its visual
+// (SetPixelFormat gives the window the visual of the one chosen), in the order of their config
+// ids so that a format number means the same config on every call.
 const std::vector<GLXFBConfig>& FormatsOf(Display* display, const DeviceContext& dc) {
-  const auto key = std::make_pair(dc.screen, dc.visualId);
-  auto found = gFormats.find(key);
+  auto found = gFormats.find(dc.screen);
   if (found != gFormats.end()) return found->second;
   std::vector<GLXFBConfig> formats;
   int count = 0;
   GLXFBConfig* all = glXGetFBConfigs(display, dc.screen, &count);
   for (int i = 0; i < count; ++i) {
     GLXFBConfig config = all[i];
-    if (static_cast<unsigned long>(ConfigAttribute(display, config, GLX_VISUAL_ID)) !=
-        dc.visualId) {
-      continue;
-    }
+    if (ConfigAttribute(display, config, GLX_VISUAL_ID) == 0) continue;
+    if (!ConfigAttribute(display, config, GLX_X_RENDERABLE)) continue;
     if ((ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0) continue;
     if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0) continue;
     formats.push_back(config);
@@ -89,7 +88,7 @@ const std::vector<GLXFBConfig>& FormatsOf(Display* display, const DeviceContext&
     return ConfigAttribute(display, a, GLX_FBCONFIG_ID) <
            ConfigAttribute(display, b, GLX_FBCONFIG_ID);
   });
-  return gFormats.emplace(key, std::move(formats)).first->second;
+  return gFormats.emplace(dc.screen, std::move(formats)).first->second;
 }
 
 GLXFBConfig FormatConfig(Display* display, const DeviceContext& dc) {
@@ -229,6 +228,22 @@ BOOL X11Backend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*
   if (context->pixelFormat != 0 && context->pixelFormat != format) {
     ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
+  }
+  if (context->pixelFormat == 0) {
+    // The window takes the format's visual, as a Windows window takes its pixel format: before
+    // it is shown, the usual case, nobody sees the exchange of native windows.
+    GLXFBConfig config = FormatsOf(display, *context)[format - 1];
+    if (static_cast<unsigned long>(ConfigAttribute(display, config, GLX_VISUAL_ID)) !=
+        context->visualId) {
+      XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+      const bool replaced = visual != nullptr && ReplaceNativeWindow(*context, *visual);
+      if (visual != nullptr) XFree(visual);
+      if (!replaced) {
+        ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+      }
+      gSwapIntervals.erase(dc);
+    }
   }
   context->pixelFormat = format;
   return TRUE;

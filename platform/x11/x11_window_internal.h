@@ -37,6 +37,12 @@ bool WaitForMatchingEvent(Display* display, XEvent* event,
                           Bool (*match)(Display*, XEvent*, XPointer), XPointer argument,
                           int timeoutMs);
 
+// Gives a device context's window a new native window of another visual (that of the pixel
+// format being set), with the same parent, geometry, properties, children and visibility; the
+// handle and the device context stay, and the old native window is destroyed. False, with
+// nothing changed, when the server refuses.
+bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual);
+
 // --- Message box layout, kept free of X so that the wrapping can be checked on its own.
 
 struct MessageBoxLayout {
