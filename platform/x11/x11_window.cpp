@@ -1,9 +1,10 @@
 // Windows, device contexts and the message queue over Xlib.
 //
-// Every window is an X window with the screen's default visual and one device context of its
-// own (as with CS_OWNDC). Handles are opaque numbers that are never reused, so a stale handle
-// is reported as invalid instead of reaching freed memory. All of this runs on the one
-// user-interface thread, like the Windows message queue it stands for.
+// Every window is an X window with the screen's default visual, until a pixel format of another
+// visual replaces it (ReplaceNativeWindow), and one device context of its own (as with CS_OWNDC).
+// Handles are opaque numbers that are never reused, so a stale handle is reported as invalid
+// instead of reaching freed memory. All of this runs on the one user-interface thread, like the
+// Windows message queue it stands for.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
