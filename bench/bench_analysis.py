@@ -160,3 +160,17 @@ def swaps_between(swaps, start, end):
 def spread(values):
     """Smallest and largest value, or None."""
     return (min(values), max(values)) if values else None
+
+
+def callgrind_events(text):
+    """The total of each event of one callgrind dump, from its "events:" and "summary:" lines;
+    None when the dump has none."""
+    names = totals = None
+    for line in text.splitlines():
+        if line.startswith("events:"):
+            names = line.split()[1:]
+        elif line.startswith("summary:"):
+            totals = [int(x) for x in line.split()[1:]]
+    if names is None or totals is None or len(names) != len(totals):
+        return None
+    return dict(zip(names, totals))

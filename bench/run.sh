@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Frame-rate benchmark: builds Tallivox and the bench tools (Release, in build-bench), starts one
 # virtual display and runs the reference loop and the program alternately on it. The report goes
-# to stdout and to bench/results/latest.txt.
+# to stdout and to bench/results/latest.txt; then the instructions per frame of both, counted by
+# callgrind, to bench/results/instructions.txt.
 #
 # usage: bench/run.sh [--rounds N] [--seconds S]     (defaults: 5 rounds, 6 s per run)
 set -euo pipefail
@@ -48,3 +49,5 @@ export DISPLAY=":$display"
 
 python3 bench/bench.py --build "$build" --program "$build/tallivox" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/latest.txt
+python3 bench/instructions.py --build "$build" --program "$build/tallivox" \
+  --out bench/results/instructions.txt

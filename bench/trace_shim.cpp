@@ -9,6 +9,13 @@
 // TALLIVOX_BENCH_LAUNCH_NS, when set (by "bench_probe launch"), is the CLOCK_MONOTONIC time just
 // before the program was executed; it is passed through to the trace so the time to the first
 // swap can be measured from the launch.
+//
+// TALLIVOX_BENCH_MEASURE_SWAPS=FIRST:LAST marks the frames that the instruction count measures:
+// right after swap FIRST returns the shim calls tallivox_bench_measure_begin, right after swap LAST
+// tallivox_bench_measure_end, and then ends the process (status 0, trace written). Run under
+// callgrind with --zero-before=tallivox_bench_measure_begin and
+// --dump-before=tallivox_bench_measure_end, the dump holds the instructions of exactly those
+// frames, whatever start-up cost before them.
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -65,10 +72,26 @@ F Next(const char* name, std::atomic<F>* cache) {
   return f;
 }
 
-void RecordSwap() {
+// The swaps of one thread's frame loop are counted; 0 and 0 when nothing is measured.
+std::size_t g_measure_first = 0;
+std::size_t g_measure_last = 0;
+
+// Swaps recorded so far, this one included.
+std::size_t RecordSwap() {
   const std::int64_t now = NowNs();
   const std::size_t i = g_swap_count.fetch_add(1, std::memory_order_relaxed);
   if (i < kMaxSwaps) g_swaps[i] = now;
+  return i + 1;
+}
+
+// "FIRST:LAST" with 0 < FIRST < LAST.
+bool ParseMeasuredSwaps(const char* text, std::size_t* first, std::size_t* last) {
+  unsigned long long a = 0, b = 0;
+  char tail = 0;
+  if (std::sscanf(text, "%llu:%llu%c", &a, &b, &tail) != 2 || a == 0 || b <= a) return false;
+  *first = static_cast<std::size_t>(a);
+  *last = static_cast<std::size_t>(b);
+  return true;
 }
 
 void RecordTitle(char how, Window window, const char* text, std::size_t length) {
@@ -164,6 +187,14 @@ __attribute__((constructor)) void Load() {
     const long long value = std::strtoll(launch, &end, 10);
     if (end != launch && *end == '\0') g_launch_ns = value;
   }
+  if (const char* measure = std::getenv("TALLIVOX_BENCH_MEASURE_SWAPS")) {
+    if (!ParseMeasuredSwaps(measure, &g_measure_first, &g_measure_last)) {
+      std::fprintf(stderr,
+                   "trace shim: TALLIVOX_BENCH_MEASURE_SWAPS must be FIRST:LAST with "
+                   "0 < FIRST < LAST\n");
+      std::_Exit(2);
+    }
+  }
 }
 
 __attribute__((destructor)) void Unload() {
@@ -198,9 +229,25 @@ bool IsSwapBuffers(const GLubyte* name) {
 
 extern "C" {
 
+// The markers that callgrind is told about. noipa keeps each a real call of its own name (no
+// inlining, and no folding of the two into one).
+__attribute__((noipa)) void tallivox_bench_measure_begin() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+__attribute__((noipa)) void tallivox_bench_measure_end() {
+  std::atomic_signal_fence(std::memory_order_acq_rel);
+}
+
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-  RecordSwap();
+  const std::size_t swap = RecordSwap();
   Next("glXSwapBuffers", &g_next_swap)(display, drawable);
+  if (g_measure_first == 0) return;
+  if (swap == g_measure_first) tallivox_bench_measure_begin();
+  if (swap == g_measure_last) {
+    tallivox_bench_measure_end();
+    WriteTrace();
+    std::_Exit(0);
+  }
 }
 
 // A program that looks the swap up at run time gets the recording one too.

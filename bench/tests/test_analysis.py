@@ -136,5 +136,21 @@ class TraceFile(unittest.TestCase):
         self.assertIsNone(ba.median([None]))
 
 
+class Callgrind(unittest.TestCase):
+    DUMP = ("# callgrind format\nversion: 1\ncreator: callgrind-3.19.0\npid: 4242\n"
+            "cmd:  ./reference_loop 604x422\npart: 1\n\ndesc: I1 cache: \n"
+            "events: Ir Dr\nsummary: 312 45\n\nfl=(1) a.c\nfn=(1) main\n3 300 40\n"
+            "totals: 300 40\n")
+
+    def test_the_summary_gives_each_event(self):
+        self.assertEqual(ba.callgrind_events(self.DUMP), {"Ir": 312, "Dr": 45})
+
+    def test_a_dump_without_a_complete_summary_gives_none(self):
+        for broken in [self.DUMP.replace("summary: 312 45\n", ""),
+                       self.DUMP.replace("events: Ir Dr\n", ""),
+                       self.DUMP.replace("summary: 312 45", "summary: 312")]:
+            with self.subTest(broken):
+                self.assertIsNone(ba.callgrind_events(broken))
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@ reference loop draws the program's frame and ends cleanly, the probe drives wind
 Needs DISPLAY (run under tests/with_xvfb.sh) and TALLIVOX_BENCH_BUILD, the build directory."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -121,6 +122,46 @@ class Tools(unittest.TestCase):
         out, err = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 0, err)
         self.check_trace_matches_output(out)
+
+    def test_measured_swaps_end_the_process_right_after_the_last(self):
+        env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS="3:7")
+        done = subprocess.run([REFERENCE, "64x48"], env=env, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(self.read_trace().swaps), 7)
+
+    def test_measured_swaps_must_be_first_before_last(self):
+        for value in ["", "7", "0:5", "5:5", "7:3", "3:7x", "a:b"]:
+            with self.subTest(value):
+                env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS=value)
+                done = subprocess.run([REFERENCE, "64x48"], env=env, capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("TALLIVOX_BENCH_MEASURE_SWAPS", done.stderr)
+                self.assertFalse(os.path.exists(self.trace_path))
+
+    @unittest.skipUnless(shutil.which("valgrind"), "needs valgrind")
+    def test_callgrind_counts_only_the_measured_frames(self):
+        with open(REFERENCE, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("valgrind cannot run a sanitizer build")
+        # Twice the frames, about twice the instructions: the start-up before the first
+        # measured swap is left out.
+        counts = []
+        for last in (4, 6):
+            with tempfile.TemporaryDirectory() as workdir:
+                out = os.path.join(workdir, "cg")
+                env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS=f"2:{last}",
+                           LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="softpipe")
+                done = subprocess.run(
+                    ["valgrind", "--tool=callgrind",
+                     "--zero-before=tallivox_bench_measure_begin",
+                     "--dump-before=tallivox_bench_measure_end", f"--callgrind-out-file={out}",
+                     REFERENCE, "64x48"], env=env, capture_output=True, text=True, timeout=300)
+                self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+                with open(out + ".1") as f:
+                    counts.append(ba.callgrind_events(f.read())["Ir"])
+        self.assertAlmostEqual(counts[1] / counts[0], 2.0, delta=0.1)
 
     def test_reference_rejects_a_bad_size(self):
         for argument in ["0x10", "10", "10x10x", "abc", "-5x5"]:

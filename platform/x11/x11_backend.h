@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "platform/backend.h"
 
@@ -19,6 +20,13 @@ _XDisplay* Connection();
 // Runs `call` and then waits for the server, so that an X error that `call` caused is seen.
 // Returns the X error code (0 for none; -1 once the connection to the server is lost).
 int TrappedXError(void (*call)(void*), void* context);
+
+// TrappedXError for a lambda or any other callable.
+template <class Call>
+int TrapXErrors(Call&& call) {
+  return TrappedXError(
+      [](void* context) { (*static_cast<std::remove_reference_t<Call>*>(context))(); }, &call);
+}
 
 // One device context per window (every window behaves as CS_OWNDC).
 struct DeviceContext {

@@ -1,11 +1,10 @@
 // Private to the X11 backend's kernel and WGL/GDI-over-GLX files: small pure helpers (kept here so
-// tests can drive them with tables) and the error-trap wrapper for lambdas.
+// tests can drive them with tables).
 #pragma once
 
 #include <set>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,12 +18,6 @@ constexpr DWORD kErrorBusy = 170;
 
 // TrappedXError's answer when the connection to the server has been lost.
 constexpr int kXConnectionLost = -1;
-
-template <class F>
-int WithXErrorTrap(F&& call) {
-  return TrappedXError(
-      [](void* context) { (*static_cast<std::remove_reference_t<F>*>(context))(); }, &call);
-}
 
 // Drops what the WGL code keeps for a device context whose window is going away.
 void ForgetDeviceContext(HDC dc);

@@ -18,6 +18,7 @@
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_glx_internal.h"
+#include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
 namespace {
@@ -35,10 +36,10 @@ struct Context {
 // Everything below is guarded by gMutex. GLX calls are made with it held: they never call back
 // into this file (the X error handler only records).
 std::mutex gMutex;
-std::map<std::pair<int, unsigned long>, std::vector<GLXFBConfig>> gFormats;  // (screen, visual)
+std::map<int, std::vector<GLXFBConfig>> gFormats;  // by screen
 std::map<HGLRC, std::unique_ptr<Context>> gContexts;
 std::uintptr_t gNextContext = 0x20000;
-std::map<HDC, int> gSwapIntervals;           // the interval last applied to each device context
+std::map<HDC, int> gSwapIntervals;           // the interval each device context's drawable has
 std::map<int, SwapControl> gSwapMechanisms;  // by screen
 int gGlxErrorBase = -1;
 
@@ -65,21 +66,19 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
   return value;
 }
 
-// The pixel formats of a window: the configs that can render to it with its own visual, in the
-// order of their config ids so that a format number means the same config on every call.
+// The pixel formats of a screen: every config that can render to a window, whatever its visual
+// (SetPixelFormat gives the window the visual of the one chosen), in the order of their config
+// ids so that a format number means the same config on every call.
 const std::vector<GLXFBConfig>& FormatsOf(Display* display, const DeviceContext& dc) {
-  const auto key = std::make_pair(dc.screen, dc.visualId);
-  auto found = gFormats.find(key);
+  auto found = gFormats.find(dc.screen);
   if (found != gFormats.end()) return found->second;
   std::vector<GLXFBConfig> formats;
   int count = 0;
   GLXFBConfig* all = glXGetFBConfigs(display, dc.screen, &count);
   for (int i = 0; i < count; ++i) {
     GLXFBConfig config = all[i];
-    if (static_cast<unsigned long>(ConfigAttribute(display, config, GLX_VISUAL_ID)) !=
-        dc.visualId) {
-      continue;
-    }
+    if (ConfigAttribute(display, config, GLX_VISUAL_ID) == 0) continue;
+    if (!ConfigAttribute(display, config, GLX_X_RENDERABLE)) continue;
     if ((ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0) continue;
     if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0) continue;
     formats.push_back(config);
@@ -89,7 +88,7 @@ const std::vector<GLXFBConfig>& FormatsOf(Display* display, const DeviceContext&
     return ConfigAttribute(display, a, GLX_FBCONFIG_ID) <
            ConfigAttribute(display, b, GLX_FBCONFIG_ID);
   });
-  return gFormats.emplace(key, std::move(formats)).first->second;
+  return gFormats.emplace(dc.screen, std::move(formats)).first->second;
 }
 
 GLXFBConfig FormatConfig(Display* display, const DeviceContext& dc) {
@@ -128,7 +127,7 @@ void ReleaseCurrent(Display* display) {
   tCurrentContext = nullptr;
   tCurrentDC = nullptr;
   if (display != nullptr && hadContext) {
-    WithXErrorTrap([display] { glXMakeCurrent(display, None, nullptr); });
+    TrapXErrors([display] { glXMakeCurrent(display, None, nullptr); });
   }
 }
 
@@ -230,6 +229,22 @@ BOOL X11Backend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*
     ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
+  if (context->pixelFormat == 0) {
+    // The window takes the format's visual, as a Windows window takes its pixel format: before
+    // it is shown, the usual case, nobody sees the exchange of native windows.
+    GLXFBConfig config = FormatsOf(display, *context)[format - 1];
+    if (static_cast<unsigned long>(ConfigAttribute(display, config, GLX_VISUAL_ID)) !=
+        context->visualId) {
+      XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+      const bool replaced = visual != nullptr && ReplaceNativeWindow(*context, *visual);
+      if (visual != nullptr) XFree(visual);
+      if (!replaced) {
+        ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+      }
+      gSwapIntervals.erase(dc);
+    }
+  }
   context->pixelFormat = format;
   return TRUE;
 }
@@ -263,10 +278,10 @@ HGLRC X11Backend::wglCreateContext(HDC dc) {
     return nullptr;
   }
   GLXContext glx = nullptr;
-  const int error = WithXErrorTrap(
+  const int error = TrapXErrors(
       [&] { glx = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True); });
   if (glx == nullptr || error != 0) {
-    if (glx != nullptr) WithXErrorTrap([&] { glXDestroyContext(display, glx); });
+    if (glx != nullptr) TrapXErrors([&] { glXDestroyContext(display, glx); });
     FailWithXError(display, error);
     return nullptr;
   }
@@ -306,7 +321,7 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
     return fail(ERROR_INVALID_PIXEL_FORMAT);
   }
   Bool made = False;
-  const int error = WithXErrorTrap([&] {
+  const int error = TrapXErrors([&] {
     made = glXMakeCurrent(display, static_cast<GLXDrawable>(target->window), context->glx);
   });
   if (!made || error != 0) {
@@ -347,7 +362,7 @@ BOOL X11Backend::wglDeleteContext(HGLRC rc) {
   if (tCurrentContext == rc) ReleaseCurrent(display);
   if (display != nullptr) {
     GLXContext glx = context->glx;
-    WithXErrorTrap([&] { glXDestroyContext(display, glx); });
+    TrapXErrors([&] { glXDestroyContext(display, glx); });
   }
   gContexts.erase(rc);
   return TRUE;
@@ -392,19 +407,23 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
   Display* display = nullptr;
   DeviceContext* target = UsableDeviceContext(tCurrentDC, &display);
   if (target == nullptr) return FALSE;
+  // The control applies its interval in every frame: the one the drawable already has costs
+  // nothing, so only a change reaches the driver and waits for the server's verdict.
+  auto known = gSwapIntervals.find(tCurrentDC);
+  if (known != gSwapIntervals.end() && known->second == interval) return TRUE;
   int error = 0;
   bool applied = false;
   switch (SwapMechanism(display, target->screen)) {
     case SwapControl::kExt:
       if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALEXTPROC>("glXSwapIntervalEXT")) {
-        error = WithXErrorTrap([&] { swapInterval(display, target->window, interval); });
+        error = TrapXErrors([&] { swapInterval(display, target->window, interval); });
         applied = error == 0;
       }
       break;
     case SwapControl::kMesa:
       if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")) {
         int status = -1;
-        error = WithXErrorTrap([&] { status = swapInterval(static_cast<unsigned>(interval)); });
+        error = TrapXErrors([&] { status = swapInterval(static_cast<unsigned>(interval)); });
         applied = status == 0 && error == 0;
       }
       break;
@@ -413,7 +432,7 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
       if (interval == 0) break;
       if (auto swapInterval = GlxFunction<PFNGLXSWAPINTERVALSGIPROC>("glXSwapIntervalSGI")) {
         int status = -1;
-        error = WithXErrorTrap([&] { status = swapInterval(interval); });
+        error = TrapXErrors([&] { status = swapInterval(interval); });
         applied = status == 0 && error == 0;
       }
       break;
@@ -447,7 +466,7 @@ int X11Backend::wglGetSwapIntervalEXT() {
   switch (SwapMechanism(display, target->screen)) {
     case SwapControl::kExt: {
       unsigned int value = 0;
-      WithXErrorTrap(
+      TrapXErrors(
           [&] { glXQueryDrawable(display, target->window, GLX_SWAP_INTERVAL_EXT, &value); });
       return static_cast<int>(value);
     }

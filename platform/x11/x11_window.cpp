@@ -1,9 +1,10 @@
 // Windows, device contexts and the message queue over Xlib.
 //
-// Every window is an X window with the screen's default visual and one device context of its
-// own (as with CS_OWNDC). Handles are opaque numbers that are never reused, so a stale handle
-// is reported as invalid instead of reaching freed memory. All of this runs on the one
-// user-interface thread, like the Windows message queue it stands for.
+// Every window is an X window with the screen's default visual, until a pixel format of another
+// visual replaces it (ReplaceNativeWindow), and one device context of its own (as with CS_OWNDC).
+// Handles are opaque numbers that are never reused, so a stale handle is reported as invalid
+// instead of reaching freed memory. All of this runs on the one user-interface thread, like the
+// Windows message queue it stands for.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -366,6 +367,141 @@ bool WaitForMatchingEvent(Display* display, XEvent* event,
     // Short slices: Xlib may already have buffered the awaited event while writing.
     poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
   }
+}
+
+// --- A native window of another visual, for a pixel format.
+
+namespace {
+
+// Windows of a visual other than the screen's default need a colormap of that visual: one per
+// visual, kept while the connection lasts.
+Colormap ColormapFor(Display* display, int screen, Visual* visual) {
+  if (visual == DefaultVisual(display, screen)) return DefaultColormap(display, screen);
+  static std::map<VisualID, Colormap> colormaps;
+  auto found = colormaps.find(visual->visualid);
+  if (found != colormaps.end()) return found->second;
+  const Colormap colormap =
+      XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
+  colormaps.emplace(visual->visualid, colormap);
+  return colormap;
+}
+
+// Title, class, protocols, size hints and whatever else the window carries, but not the state
+// that a window manager keeps on it.
+void CopyProperties(Display* display, Window from, Window to) {
+  int count = 0;
+  Atom* names = XListProperties(display, from, &count);
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  for (int i = 0; i < count; ++i) {
+    if (names[i] == wmState) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, from, names[i], 0, 1L << 20, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        type != 0) {
+      XChangeProperty(display, to, names[i], type, format, PropModeReplace, data,
+                      static_cast<int>(items));
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (names != nullptr) XFree(names);
+}
+
+}  // namespace
+
+bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
+  Display* display = Connection();
+  if (display == nullptr) return false;
+  const Window old = dc.window;
+  // The window code's own window, or one made directly on the server (as tests do).
+  WindowRecord* record = Lookup(dc.owner);
+  if (record != nullptr && record->native != old) record = nullptr;
+
+  XWindowAttributes attributes{};
+  Window root = 0;
+  Window treeParent = 0;
+  Window* children = nullptr;
+  unsigned childCount = 0;
+  Status known = 0;
+  if (TrapXErrors([&] {
+        known = XGetWindowAttributes(display, old, &attributes) &&
+                XQueryTree(display, old, &root, &treeParent, &children, &childCount);
+      }) != 0 ||
+      known == 0) {
+    if (children != nullptr) XFree(children);
+    return false;
+  }
+  // A top-level window stays one, also when a window manager has put it into a frame.
+  Window parent = treeParent;
+  if (record != nullptr) {
+    WindowRecord* parentRecord = Lookup(record->parent);
+    parent = parentRecord != nullptr ? parentRecord->native : root;
+  }
+  int x = attributes.x;
+  int y = attributes.y;
+  if (parent != treeParent) {
+    Window unused = 0;
+    XTranslateCoordinates(display, old, parent, 0, 0, &x, &y, &unused);
+  }
+
+  XSetWindowAttributes settings{};
+  settings.background_pixmap = 0;  // the window procedure paints everything, as before
+  settings.border_pixel = 0;
+  settings.colormap = ColormapFor(display, dc.screen, visual.visual);
+  settings.event_mask = attributes.your_event_mask;
+  settings.bit_gravity = attributes.bit_gravity;
+  settings.win_gravity = attributes.win_gravity;
+  const unsigned long mask =
+      CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity | CWWinGravity;
+  Window native = 0;
+  if (TrapXErrors([&] {
+        native = XCreateWindow(display, parent, x, y, NativeSize(attributes.width),
+                               NativeSize(attributes.height), attributes.border_width, visual.depth,
+                               InputOutput, visual.visual, mask, &settings);
+      }) != 0 ||
+      native == 0) {
+    if (children != nullptr) XFree(children);
+    return false;
+  }
+
+  TrapXErrors([&] {
+    CopyProperties(display, old, native);
+    // Bottom to top, so that the children keep their stacking order.
+    for (unsigned i = 0; i < childCount; ++i) {
+      XWindowAttributes child{};
+      if (XGetWindowAttributes(display, children[i], &child)) {
+        XReparentWindow(display, children[i], native, child.x, child.y);
+      }
+    }
+    if (parent == treeParent) {
+      XWindowChanges above{};
+      above.sibling = old;
+      above.stack_mode = Above;
+      XConfigureWindow(display, native, CWSibling | CWStackMode, &above);
+    }
+    XDestroyWindow(display, old);
+  });
+  if (children != nullptr) XFree(children);
+
+  dc.window = native;
+  dc.visualId = visual.visualid;
+  const bool mapped = record != nullptr ? record->visible : attributes.map_state != IsUnmapped;
+  if (record != nullptr) {
+    State& state = TheState();
+    state.byNative.erase(old);
+    state.byNative[native] = record->handle;
+    record->native = native;
+  }
+  if (mapped && record != nullptr) {
+    MapNative(display, record);
+  } else if (mapped) {
+    XMapWindow(display, native);
+  }
+  XFlush(display);
+  return true;
 }
 
 // --- Windows.

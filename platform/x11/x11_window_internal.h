@@ -37,11 +37,11 @@ bool WaitForMatchingEvent(Display* display, XEvent* event,
                           Bool (*match)(Display*, XEvent*, XPointer), XPointer argument,
                           int timeoutMs);
 
-// Runs `call` under the backend's X error trap; returns the X error code (0 for none).
-template <class Call>
-int TrapXErrors(Call call) {
-  return TrappedXError([](void* context) { (*static_cast<Call*>(context))(); }, &call);
-}
+// Gives a device context's window a new native window of another visual (that of the pixel
+// format being set), with the same parent, geometry, properties, children and visibility; the
+// handle and the device context stay, and the old native window is destroyed. False, with
+// nothing changed, when the server refuses.
+bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual);
 
 // --- Message box layout, kept free of X so that the wrapping can be checked on its own.
 

@@ -1,5 +1,7 @@
 // An X window of the default visual with a registered device context, made the way the window
 // code makes them, so the WGL layer can be driven on a real window without the window layer.
+// Setting a pixel format of another visual replaces the X window; record().window is the one
+// that is current.
 // Include after gtest: Xlib's macros (Status, None, Bool) must not reach gtest's headers.
 #pragma once
 
@@ -16,11 +18,10 @@ class TestWindow {
     display_ = Connection();
     if (display_ == nullptr) return;
     const int screen = DefaultScreen(display_);
-    window_ =
+    record_.window =
         XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0, 0, 0);
-    XMapWindow(display_, window_);
+    XMapWindow(display_, record_.window);
     XSync(display_, False);
-    record_.window = window_;
     record_.visualId = XVisualIDFromVisual(DefaultVisual(display_, screen));
     record_.screen = screen;
     dc_ = RegisterDeviceContext(&record_);
@@ -37,15 +38,15 @@ class TestWindow {
 
   // Destroys the X window but keeps the device context registered, as a stale handle would be.
   void DestroyNative() {
-    if (display_ == nullptr || window_ == 0) return;
-    XDestroyWindow(display_, window_);
+    if (display_ == nullptr || destroyed_) return;
+    XDestroyWindow(display_, record_.window);
     XSync(display_, False);
-    window_ = 0;
+    destroyed_ = true;
   }
 
  private:
   Display* display_ = nullptr;
-  Window window_ = 0;
+  bool destroyed_ = false;
   DeviceContext record_;
   HDC dc_ = nullptr;
 };

@@ -241,6 +241,62 @@ TEST_F(Wgl, ClearedColourReadsBackThroughTheModulesEntryPoints) {
   EXPECT_EQ(FreeLibrary(gl), TRUE);
 }
 
+// As on Windows, the closest format: buffers that were not asked for are left out where the
+// screen has a format without them (Xvfb's default visual has alpha, depth and stencil).
+TEST_F(Wgl, TheChosenFormatHasTheBuffersAskedForAndNoOthers) {
+  constexpr unsigned kAlphaBits = 0x0D55;
+  constexpr unsigned kDepthBits = 0x0D56;
+  constexpr unsigned kStencilBits = 0x0D57;
+  constexpr DWORD kWindowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+  struct Case {
+    const char* what;
+    DWORD flags;
+    BYTE alpha, depth, stencil;
+    int doubleBuffer;
+  };
+  const Case cases[] = {
+      {"the control's: colour only", kWindowGl | PFD_DOUBLEBUFFER, 0, 0, 0, 1},
+      {"depth and stencil", kWindowGl | PFD_DOUBLEBUFFER, 0, 24, 8, 1},
+      {"a 16-bit depth buffer", kWindowGl | PFD_DOUBLEBUFFER, 0, 16, 0, 1},
+      {"alpha", kWindowGl | PFD_DOUBLEBUFFER, 8, 0, 0, 1},
+      {"single buffered", kWindowGl, 0, 0, 0, 0},
+  };
+  HMODULE gl = LoadLibraryW(u"opengl32.dll");
+  ASSERT_NE(gl, nullptr);
+  auto getIntegerv = reinterpret_cast<GetIntegervFn>(GetProcAddress(gl, "glGetIntegerv"));
+  ASSERT_NE(getIntegerv, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow window;
+    PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    pfd.dwFlags = c.flags;
+    pfd.cAlphaBits = c.alpha;
+    pfd.cDepthBits = c.depth;
+    pfd.cStencilBits = c.stencil;
+    const int format = ::ChoosePixelFormat(window.dc(), &pfd);
+    ASSERT_GE(format, 1) << "last error " << GetLastError();
+    ASSERT_EQ(::SetPixelFormat(window.dc(), format, &pfd), TRUE) << "last error " << GetLastError();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(Connection(), window.record().window, &attributes));
+    EXPECT_EQ(XVisualIDFromVisual(attributes.visual), window.record().visualId)
+        << "the window has the format's visual";
+
+    ContextOwner owner(::wglCreateContext(window.dc()));
+    ASSERT_NE(owner.get(), nullptr) << "last error " << GetLastError();
+    ASSERT_EQ(::wglMakeCurrent(window.dc(), owner.get()), TRUE);
+    int alpha = -1, depth = -1, stencil = -1, doubleBuffer = -1;
+    getIntegerv(kAlphaBits, &alpha);
+    getIntegerv(kDepthBits, &depth);
+    getIntegerv(kStencilBits, &stencil);
+    getIntegerv(kDoubleBuffer, &doubleBuffer);
+    EXPECT_EQ(alpha, c.alpha);
+    EXPECT_EQ(depth, c.depth);
+    EXPECT_EQ(stencil, c.stencil);
+    EXPECT_EQ(doubleBuffer, c.doubleBuffer);
+  }
+  EXPECT_EQ(FreeLibrary(gl), TRUE);
+}
+
 TEST_F(Wgl, GetProcAddressAnswersOnlyForWhatTheCurrentContextProvides) {
   SetLastError(0);
   EXPECT_EQ(::wglGetProcAddress("glCreateShader"), nullptr) << "no context is current";
@@ -391,9 +447,9 @@ TEST(XErrorTrap, ReportsTheErrorOfTheTrappedCallOnly) {
   // An error outside any trap is dropped, and does not leak into the next trap.
   badUnmap();
   XSync(display, False);
-  EXPECT_EQ(WithXErrorTrap([] {}), 0);
-  EXPECT_EQ(WithXErrorTrap(badUnmap), 3 /* BadWindow */);
-  EXPECT_EQ(WithXErrorTrap([display] { XNoOp(display); }), 0);
+  EXPECT_EQ(TrapXErrors([] {}), 0);
+  EXPECT_EQ(TrapXErrors(badUnmap), 3 /* BadWindow */);
+  EXPECT_EQ(TrapXErrors([display] { XNoOp(display); }), 0);
 }
 
 TEST(XErrorTrapDeathTest, ALostConnectionDoesNotEndTheProcess) {
@@ -404,7 +460,7 @@ TEST(XErrorTrapDeathTest, ALostConnectionDoesNotEndTheProcess) {
         Display* display = Connection();
         if (display == nullptr) std::_Exit(4);
         close(ConnectionNumber(display));
-        const int error = WithXErrorTrap([display] { XNoOp(display); });
+        const int error = TrapXErrors([display] { XNoOp(display); });
         const bool gone = Connection() == nullptr;
         std::_Exit(error == kXConnectionLost && gone ? 3 : 5);
       },

@@ -1,8 +1,11 @@
 // Windows on a real X server: creation, properties, device contexts, size, paint, destruction.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "windowing_support.h"
+// After gtest, which the support header brings.
+#include "tests/platform/test_window.h"
 
 namespace windowing_test {
 namespace {
@@ -193,6 +196,85 @@ TEST_F(Windows, EachWindowOwnsOneRegisteredDeviceContext) {
   ::SetLastError(0);
   EXPECT_EQ(backend_.GetDC(a), nullptr);
   EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// The control sets its pixel format in WM_CREATE. A format of another visual than the window's
+// gives the window a new native window of that visual; the program sees the same handle, device
+// context and messages as before.
+TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
+  struct Case {
+    const char* name;
+    bool child;
+    DWORD style;
+  };
+  const Case cases[] = {
+      {"hidden top-level", false, 0},
+      {"top-level shown at creation", false, WS_VISIBLE},
+      {"child of a shown window", true, WS_VISIBLE},
+  };
+  HWND parent = Create(10, 10, 400, 300, nullptr, WS_VISIBLE);
+  const PIXELFORMATDESCRIPTOR pfd = platform::x11::ControlDescriptor();
+  const VisualID defaultVisual = XVisualIDFromVisual(DefaultVisual(other_, DefaultScreen(other_)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Deliveries().clear();
+    HDC dcAtCreate = nullptr;
+    Window nativeAtCreate = 0;
+    int format = 0;
+    BOOL set = FALSE;
+    gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
+      if (message != WM_CREATE) return;
+      dcAtCreate = backend_.GetDC(window);
+      nativeAtCreate = Native(window);
+      format = backend_.ChoosePixelFormat(dcAtCreate, &pfd);
+      set = backend_.SetPixelFormat(dcAtCreate, format, &pfd);
+    };
+    HWND window = Create(5, 6, 120, 80, c.child ? parent : nullptr, c.style, "pixel format");
+    gOnMessage = nullptr;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(set) << "format " << format << ", last error " << ::GetLastError();
+
+    EXPECT_EQ(Deliveries(), (std::vector<Delivered>{{window, WM_CREATE, 0, 0},
+                                                    {window, WM_SIZE, 0, PackPoint(120, 80)}}));
+    EXPECT_EQ(backend_.GetDC(window), dcAtCreate);
+    DeviceContext* live = LiveDeviceContext(dcAtCreate);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->pixelFormat, format);
+    EXPECT_NE(live->visualId, defaultVisual)
+        << "the default visual has depth and stencil buffers that the control does not ask for";
+
+    const Window native = Native(window);
+    EXPECT_NE(native, nativeAtCreate);
+    Settle();
+    EXPECT_FALSE(WindowExists(other_, nativeAtCreate)) << "the first native window is gone";
+    XWindowAttributes attributes = Attributes(window);
+    EXPECT_EQ(XVisualIDFromVisual(attributes.visual), live->visualId);
+    EXPECT_EQ(attributes.width, 120);
+    EXPECT_EQ(attributes.height, 80);
+    EXPECT_EQ(attributes.map_state, c.style & WS_VISIBLE ? IsViewable : IsUnmapped);
+    EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", nullptr), "pixel format");
+    if (c.child || c.style == 0) {  // a window manager would have framed a shown top-level
+      EXPECT_EQ(attributes.x, 5);
+      EXPECT_EQ(attributes.y, 6);
+      Window root = 0, nativeParent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      ASSERT_TRUE(XQueryTree(other_, native, &root, &nativeParent, &children, &count));
+      if (children != nullptr) XFree(children);
+      EXPECT_EQ(nativeParent, c.child ? Native(parent) : DefaultRootWindow(other_));
+    }
+
+    // Events of the new native window reach the same handle.
+    SendCloseRequest(native);
+    EXPECT_TRUE(PumpUntil([window](const std::vector<MSG>& messages) {
+      return std::any_of(messages.begin(), messages.end(), [window](const MSG& msg) {
+        return msg.hwnd == window && msg.message == WM_CLOSE;
+      });
+    }));
+    ASSERT_TRUE(backend_.DestroyWindow(window));
+    Settle();
+    EXPECT_FALSE(WindowExists(other_, native));
+  }
 }
 
 TEST_F(Windows, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
