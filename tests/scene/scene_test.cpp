@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
 #include "glapi/unit_opengl_api_110_routines_version_011.h"
 #include "glapi/unit_opengl_api_library_version_011.h"
 #include "platform/fake/fake_backend.h"
