@@ -141,7 +141,9 @@ TEST_F(LibraryTest, EachModuleStartUpDoesItsOwnStep) {
     EXPECT_EQ(TOpenGLAPILibrary::mLibraryLoaded, rows[row].loadsLibrary);
     EXPECT_EQ(fake.calls.size(), rows[row].loadsLibrary ? 1u : 0u);
     // The chain's table names the version its module marks; the control chooses by it.
-    if (row >= 2) EXPECT_EQ(kBindingChain[row - 2].version, rows[row].marks);
+    if (row >= 2) {
+      EXPECT_EQ(kBindingChain[row - 2].version, rows[row].marks);
+    }
 
     fake.ClearCalls();
     module.finalization();
