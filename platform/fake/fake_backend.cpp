@@ -10,9 +10,10 @@ namespace {
 
 FakeBackend* gActive = nullptr;
 
+// Nine significant digits give every float back exactly.
 std::string Num(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
+  std::snprintf(text, sizeof text, "%.9g", value);
   return text;
 }
 

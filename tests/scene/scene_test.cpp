@@ -128,6 +128,29 @@ TEST_F(SceneTest, CharactersAdvance192PixelsAndNonDigitsDrawAnEmptyBox) {
   for (const Vertex& vertex : seven) EXPECT_GE(vertex.x, 384);
 }
 
+// Cell and character positions near the 32-bit limits are computed without overflow: each
+// vertex is the one drawn at (0, 0), moved in 64 bits, then made a float.
+TEST_F(SceneTest, PositionsNearThe32BitLimitsDoNotOverflow) {
+  DrawNumber(0, 0, 10);
+  const std::vector<Vertex> atOrigin = Vertices();
+  ASSERT_EQ(atOrigin.size(), (25u + 42u) * 4);
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::pair<std::int32_t, std::int32_t> positions[] = {
+      {kMax - 20, 0}, {0, kMax - 20}, {kMax, kMax}};
+  for (const auto& [x, y] : positions) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    fake.ClearCalls();
+    DrawNumber(x, y, 10);
+    const std::vector<Vertex> moved = Vertices();
+    ASSERT_EQ(moved.size(), atOrigin.size());
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+      const Vertex expected{static_cast<float>(std::int64_t{x} + std::int64_t(atOrigin[i].x)),
+                            static_cast<float>(std::int64_t{y} + std::int64_t(atOrigin[i].y))};
+      ASSERT_EQ(moved[i], expected) << "vertex " << i;
+    }
+  }
+}
+
 TEST_F(SceneTest, TheMostNegativeValueDrawsAllItsDigits) {
   DrawNumber(0, 0, std::numeric_limits<std::int64_t>::min());  // -9223372036854775808
   const long quadsPerDigit[10] = {42, 25, 33, 32, 26, 38, 36, 21, 40, 36};
