@@ -109,11 +109,6 @@ std::string Narrow(LPCWSTR name) {
   return text;
 }
 
-LPARAM SizeParam(int width, int height) {
-  return static_cast<LPARAM>((static_cast<unsigned>(height) & 0xFFFF) << 16 |
-                             (static_cast<unsigned>(width) & 0xFFFF));
-}
-
 }  // namespace
 
 FakeBackend::FakeBackend() {
@@ -343,7 +338,7 @@ HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
   record.dc = reinterpret_cast<HDC>(nextHandle_++);
   if (params.proc != nullptr) {
     params.proc(window, WM_CREATE, 0, 0);
-    params.proc(window, WM_SIZE, 0, SizeParam(params.width, params.height));
+    params.proc(window, WM_SIZE, 0, MakeLParam(params.width, params.height));
   }
   return window;
 }
@@ -405,7 +400,7 @@ BOOL FakeBackend::MoveWindow(HWND window, int x, int y, int width, int height) {
   found->second.width = width;
   found->second.height = height;
   if (resized && found->second.proc != nullptr)
-    found->second.proc(window, WM_SIZE, 0, SizeParam(width, height));
+    found->second.proc(window, WM_SIZE, 0, MakeLParam(width, height));
   return TRUE;
 }
 

@@ -79,7 +79,7 @@ TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
   std::vector<MSG> sizes = Only(PumpPastMarker(marker), WM_SIZE);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0].hwnd, window);
-  EXPECT_EQ(sizes[0].lParam, PackPoint(260, 140));
+  EXPECT_EQ(sizes[0].lParam, MakeLParam(260, 140));
   RECT rect{};
   backend_.GetClientRect(window, &rect);
   EXPECT_EQ(rect.right, 260);
