@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "windowing_support.h"
+#include "x_client.h"
 
 namespace windowing_test {
 namespace {
@@ -174,17 +175,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 
-  auto closeRequest = [&](Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-  };
-  closeRequest(owner);  // must wait in the queue until the box is gone
+  x_client::SendCloseRequest(display, owner);  // must wait in the queue until the box is gone
 
   switch (how) {
     case Dismiss::kReturn:
@@ -202,7 +193,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
                   std::to_string(seen.y + (button.top + button.bottom) / 2), "click", "1"});
       break;
     case Dismiss::kCloseRequest:
-      closeRequest(box);
+      x_client::SendCloseRequest(display, box);
       break;
   }
   XCloseDisplay(display);

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "windowing_support.h"
+#include "x_client.h"
 
 namespace windowing_test {
 namespace {
@@ -129,13 +130,7 @@ TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
   std::thread sender([native] {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = native;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, native, False, NoEventMask, &event);
+    x_client::SendCloseRequest(display, native);
     XCloseDisplay(display);
   });
   EXPECT_TRUE(backend_.WaitMessage());
