@@ -448,6 +448,10 @@ BOOL FakeBackend::WaitMessage() {
 }
 
 LRESULT FakeBackend::DispatchMessage(const MSG* msg) {
+  if (msg->message == WM_PAINT) {
+    RedrawWindow(msg->hwnd);
+    return 0;
+  }
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -459,8 +463,6 @@ int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, i
   Record("MessageBox(" + text + ")");
   messageBoxes.push_back(text);
   lastErrorAtMessageBox.push_back(::GetLastError());
-  // A real box makes calls of its own that overwrite the code; callers must not rely on it.
-  ::SetLastError(ERROR_SUCCESS);
   return IDOK;
 }
 

@@ -37,9 +37,7 @@ void ReportException(const std::exception& Error) {
   if (Application != nullptr) {
     Application->HandleException(Error);
   } else {
-    DWORD Saved = GetLastError();
     Backend().MessageBox(nullptr, Error.what(), "", -1, -1);
-    SetLastError(Saved);
   }
 }
 
