@@ -116,23 +116,6 @@ bool HasPixel(XImage* image, int left, int top, int right, int bottom, unsigned 
   return false;
 }
 
-Window FindByTitle(Display* display, const std::string& title) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    XWindowAttributes attributes{};
-    if (ReadProperty(display, children[i], "_NET_WM_NAME", nullptr) == title &&
-        XGetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable)
-      found = children[i];
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 // Runs in a helper thread on a connection of its own: finds the box, looks at it, sends a
 // close request to the owner while the box is up, then dismisses the box.
 Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
@@ -140,11 +123,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  Window box = 0;
-  while (box == 0 && std::chrono::steady_clock::now() < deadline) {
-    box = FindByTitle(display, title);
-    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const Window box = x_client::WaitForViewableWindow(display, title);
   if (box == 0) {
     // Let the test fail instead of hanging: whatever has the focus gets an Escape.
     RunProgram({"xdotool", "key", "Escape"});
@@ -262,7 +241,7 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
       return closes == 2;
     }));
     XSync(other_, False);
-    EXPECT_EQ(FindByTitle(other_, title), 0u);  // gone
+    EXPECT_EQ(x_client::FindViewableWindow(other_, title), 0u);  // gone
   }
 }
 
