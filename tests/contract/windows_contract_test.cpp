@@ -30,33 +30,23 @@ LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return message == WM_ERASEBKGND ? 1 : 0;
 }
 
-// "hwnd message", with the parameters where the contract fixes them.
+// The messages the contracts name, as "first WM_..." or "second WM_..." (by window), with the
+// size that WM_SIZE carries; every other message is left out.
 std::vector<std::string> Named(HWND first, HWND second = nullptr) {
+  const std::pair<UINT, const char*> named[] = {
+      {WM_CREATE, "WM_CREATE"}, {WM_SIZE, "WM_SIZE"},       {WM_ERASEBKGND, "WM_ERASEBKGND"},
+      {WM_PAINT, "WM_PAINT"},   {WM_DESTROY, "WM_DESTROY"}, {WM_CLOSE, "WM_CLOSE"},
+  };
   std::vector<std::string> seen;
   for (const Delivered& d : gDelivered) {
-    const std::string who = d.hwnd == first ? "first" : d.hwnd == second ? "second" : "other";
-    switch (d.message) {
-      case WM_CREATE:
-        seen.push_back(who + " WM_CREATE");
-        break;
-      case WM_SIZE:
-        seen.push_back(who + " WM_SIZE " + std::to_string(LowWordSigned(d.lParam)) + "x" +
-                       std::to_string(HighWordSigned(d.lParam)));
-        break;
-      case WM_ERASEBKGND:
-        seen.push_back(who + " WM_ERASEBKGND");
-        break;
-      case WM_PAINT:
-        seen.push_back(who + " WM_PAINT");
-        break;
-      case WM_DESTROY:
-        seen.push_back(who + " WM_DESTROY");
-        break;
-      case WM_CLOSE:
-        seen.push_back(who + " WM_CLOSE");
-        break;
-      default:
-        break;
+    for (const auto& [message, name] : named) {
+      if (d.message != message) continue;
+      std::string text = d.hwnd == first ? "first " : d.hwnd == second ? "second " : "other ";
+      text += name;
+      if (message == WM_SIZE)
+        text += " " + std::to_string(LowWordSigned(static_cast<std::uintptr_t>(d.lParam))) + "x" +
+                std::to_string(HighWordSigned(static_cast<std::uintptr_t>(d.lParam)));
+      seen.push_back(text);
     }
   }
   return seen;
