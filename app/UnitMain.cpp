@@ -120,7 +120,8 @@ void TFormMain::OpenGLControl1Draw(TObject*) {
   mTick2 = value.QuadPart;
   mTickInterval = mTick2 - mTick1;
   mTime = static_cast<double>(mTickInterval) / static_cast<double>(mTickFrequency);
-  if (mTime < 1.0) return;
+  // Written so that NaN (no counter frequency, no ticks) counts as less than a second.
+  if (!(mTime >= 1.0)) return;
 
   mFramesPerSecond = FramesPerSecond(mFrameNumber, mTime);
   char digits[16];

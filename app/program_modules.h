@@ -5,9 +5,31 @@
 
 #include <array>
 
+#include "control/unit_TOpenGLControl_version_007.h"
 #include "glapi/binding_modules.h"
+#include "scene/Unit_TNumberVisualizer.h"
 
-extern const std::array<ModuleSteps, 19> kProgramModules;
+// The modules after the binding's.
+inline constexpr std::array<ModuleSteps, 6> kModulesAfterBinding = {{
+    {"unit_TOpenGLControl_version_007", &unit_TOpenGLControl_version_007::Initialization,
+     &unit_TOpenGLControl_version_007::Finalization},
+    {"Unit_TNumberVisualizer", &Unit_TNumberVisualizer::Initialization,
+     &Unit_TNumberVisualizer::Finalization},
+    {"Unit_TField", nullptr, nullptr},
+    {"Unit_TTallivox", nullptr, nullptr},
+    {"Unit_TProgram", nullptr, nullptr},
+    {"UnitMain", nullptr, nullptr},
+}};
+
+// Sized by its two parts, so a longer list of either cannot overrun it.
+inline constexpr std::array<ModuleSteps, kBindingModules.size() + kModulesAfterBinding.size()>
+    kProgramModules = [] {
+      std::array<ModuleSteps, kBindingModules.size() + kModulesAfterBinding.size()> table{};
+      std::size_t next = 0;
+      for (const ModuleSteps& module : kBindingModules) table[next++] = module;
+      for (const ModuleSteps& module : kModulesAfterBinding) table[next++] = module;
+      return table;
+    }();
 
 void ProgramModulesStartUp();
 void ProgramModulesShutDown();

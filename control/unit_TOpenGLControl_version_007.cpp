@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "glapi/binding_chain.h"
 #include "glapi/unit_opengl_api_100_types_version_011.h"
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/form_resource.h"
 #include "platform/windows_api.h"
@@ -183,31 +183,11 @@ void TOpenGLControl::WMCreate(TMessage&) {
 void TOpenGLControl::SetUpVersionAndSwapInterval() {
   // A version that fails to load leaves the 1.0 and 1.1 entry points, all that the paint
   // cycle needs; the results are not used.
-  switch (mOptionOpenGLVersion) {
-    case GL_VERSION_120:
-      TOpenGLAPIVersion120::Initialize();
-      break;
-    case GL_VERSION_130:
-      TOpenGLAPIVersion130::Initialize();
-      break;
-    case GL_VERSION_140:
-      TOpenGLAPIVersion140::Initialize();
-      break;
-    case GL_VERSION_150:
-      TOpenGLAPIVersion150::Initialize();
-      break;
-    case GL_VERSION_200:
-      TOpenGLAPIVersion200::Initialize();
-      break;
-    case GL_VERSION_210:
-      TOpenGLAPIVersion210::Initialize();
-      break;
-    case GL_VERSION_300:
-      TOpenGLAPIVersion300::Initialize();
-      break;
-    default:
-      break;
-  }
+  // Only the classes resolved through the driver wait for the context; 1.0 and 1.1 came at
+  // loading.
+  for (const ChainClass& Class : kBindingChain)
+    if (Class.resolver == ChainResolver::kDriver && Class.version == mOptionOpenGLVersion)
+      Class.Initialize();
   if (Extensions::Initialize()) mOpenGLWindowsExtensionsSupported = true;
   ApplySwapInterval();
 }

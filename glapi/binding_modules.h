@@ -4,10 +4,24 @@
 
 #include <array>
 
+#include "glapi/binding_chain.h"
+
 struct ModuleSteps {
   const char* name;
   void (*initialization)();
   void (*finalization)();
 };
 
-extern const std::array<ModuleSteps, 13> kBindingModules;
+// The registry and the library first, then the chain's modules in chain order.
+inline constexpr std::array<ModuleSteps, 2 + kBindingChain.size()> kBindingModules = [] {
+  std::array<ModuleSteps, 2 + kBindingChain.size()> modules{{
+      {"unit_TOpenGLVersion_version_011", &unit_TOpenGLVersion_version_011::Initialization,
+       &unit_TOpenGLVersion_version_011::Finalization},
+      {"unit_opengl_api_library_version_011", &unit_opengl_api_library_version_011::Initialization,
+       &unit_opengl_api_library_version_011::Finalization},
+  }};
+  for (std::size_t row = 0; row < kBindingChain.size(); ++row)
+    modules[2 + row] = {kBindingChain[row].module, kBindingChain[row].Initialization,
+                        kBindingChain[row].Finalization};
+  return modules;
+}();

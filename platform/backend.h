@@ -24,6 +24,37 @@ struct WindowCreateParams {
   std::string className;
 };
 
+// What every backend keeps (the fake included), written here once; the window framework and
+// the program rely on it, and tests/contract checks it against each backend.
+//
+// Windows
+// - CreateWindowEx sends WM_CREATE and then WM_SIZE (the client size packed as MakeLParam(width,
+//   height)) to params.proc, with the handle it is about to return, before it returns. A window
+//   whose creation fails sends nothing more and leaves no window behind.
+// - RedrawWindow paints synchronously: WM_ERASEBKGND (wParam: the window's own device context)
+//   and then WM_PAINT reach the procedure before it returns.
+// - DispatchMessage of a WM_PAINT from the queue paints the same way: WM_ERASEBKGND first, then
+//   WM_PAINT, as BeginPaint would erase before the painting code runs.
+// - DestroyWindow sends WM_DESTROY to the window and then to each of its children, parents
+//   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
+//   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
+// - MoveWindow sends WM_SIZE when, and only when, the client size changes.
+//
+// Message queue (the application loop stands on these: it offers each message to OnMessage
+// before dispatching it, raises OnIdle when PeekMessage finds nothing, and calls WaitMessage
+// only when the idle handlers leave Done True)
+// - PeekMessage removes and returns the next message and never waits.
+// - WaitMessage returns as soon as a message is available, at once when one already is.
+// - A close request from the user or window manager reaches the queue as WM_CLOSE for the
+//   top-level window; nothing is closed by the backend itself.
+// - PostQuitMessage queues WM_QUIT.
+//
+// Message box
+// - MessageBox is modal, returns IDOK when dismissed, and leaves the calling thread's last-error
+//   code as it found it: the box makes calls of its own, and the caller's next box reports the
+//   code of the call that failed before it.
+//
+// Kernel: every failing call sets the last-error code (SetLastError).
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -34,7 +65,6 @@ class Backend {
     return true;
   }
 
-  // Kernel: every failing call sets the last-error code (SetLastError).
   virtual HMODULE LoadLibraryW(LPCWSTR name) = 0;
   virtual BOOL FreeLibrary(HMODULE module) = 0;
   virtual FARPROC GetProcAddress(HMODULE module, LPCSTR name) = 0;
@@ -54,10 +84,7 @@ class Backend {
   virtual BOOL wglSwapIntervalEXT(int interval) = 0;
   virtual int wglGetSwapIntervalEXT() = 0;
 
-  // Windows. CreateWindowEx sends WM_CREATE and then WM_SIZE to params.proc before it returns;
-  // DestroyWindow sends WM_DESTROY (to the window, then its children) while the native window
-  // still exists. MoveWindow sends WM_SIZE when the client size changes. RedrawWindow paints
-  // synchronously: WM_ERASEBKGND then WM_PAINT reach the window procedure before it returns.
+  // Windows.
   virtual HWND CreateWindowEx(const WindowCreateParams& params) = 0;
   virtual BOOL DestroyWindow(HWND window) = 0;
   virtual BOOL ShowWindow(HWND window, int command) = 0;
@@ -69,14 +96,14 @@ class Backend {
   virtual BOOL RedrawWindow(HWND window) = 0;
   virtual LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
-  // Message queue. PeekMessage removes and returns the next message without waiting;
-  // WaitMessage blocks until one is available. PostQuitMessage queues WM_QUIT.
+  // Message queue.
   virtual BOOL PeekMessage(MSG* msg) = 0;
   virtual BOOL WaitMessage() = 0;
   virtual LRESULT DispatchMessage(const MSG* msg) = 0;
   virtual void PostQuitMessage(int exitCode) = 0;
 
-  // A modal message box with the text and an OK button; returns when it is dismissed.
+  // A modal message box with the text and an OK button at (x, y), or placed by the backend
+  // when both are -1.
   virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                          int y) = 0;
   virtual void GetScreenSize(int* width, int* height) = 0;

@@ -99,6 +99,9 @@ constexpr DWORD PFD_DRAW_TO_WINDOW = 0x00000004;
 constexpr DWORD PFD_DRAW_TO_BITMAP = 0x00000008;
 constexpr DWORD PFD_SUPPORT_GDI = 0x00000010;
 constexpr DWORD PFD_SUPPORT_OPENGL = 0x00000020;
+constexpr DWORD PFD_DEPTH_DONTCARE = 0x20000000;
+constexpr DWORD PFD_DOUBLEBUFFER_DONTCARE = 0x40000000;
+constexpr DWORD PFD_STEREO_DONTCARE = 0x80000000;
 constexpr BYTE PFD_TYPE_RGBA = 0;
 constexpr BYTE PFD_TYPE_COLORINDEX = 1;
 constexpr BYTE PFD_MAIN_PLANE = 0;
@@ -116,14 +119,35 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
+
+// Two 16-bit words in a message parameter, low word first (coordinates, sizes, a wheel's
+// delta). Each word keeps its low 16 bits; the parameter is not sign-extended.
+constexpr LPARAM MakeLParam(int low, int high) {
+  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<unsigned>(low) & 0xFFFFu) |
+                                                ((static_cast<unsigned>(high) & 0xFFFFu) << 16)));
+}
+constexpr WPARAM MakeWParam(int low, int high) {
+  return static_cast<WPARAM>(static_cast<DWORD>(MakeLParam(low, high)));
+}
+// A word read back as signed, the way coordinates and wheel deltas are read.
+constexpr int LowWordSigned(std::uintptr_t value) {
+  return static_cast<std::int16_t>(value & 0xFFFFu);
+}
+constexpr int HighWordSigned(std::uintptr_t value) {
+  return static_cast<std::int16_t>((value >> 16) & 0xFFFFu);
+}
 
 // Mouse-message key state flags (wParam).
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -161,6 +185,7 @@ constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_BUSY = 170;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;

@@ -176,14 +176,18 @@ const TDigitPattern& PatternOf(char16_t character) {
   return *DigitPatterns->entries[character];
 }
 
-void DrawDigit(std::int32_t x, std::int32_t y, char16_t character) {
+namespace {
+
+// Positions are computed in 64 bits: a box near the edge of the 32-bit range would overflow
+// there, and OpenGL clips what lies off the surface anyway.
+void SendQuads(std::int64_t x, std::int64_t y, char16_t character) {
   const TDigitPattern& pattern = *DigitPatterns->entries[character];
   for (int r = 0; r < kRows; ++r) {
     const std::string& s = pattern[r];
-    const std::int32_t top = y + kCellSize * r;
+    const std::int64_t top = y + std::int64_t{kCellSize} * r;
     for (std::size_t c = 0; c < s.size(); ++c) {
       if (s[c] != 'O') continue;
-      const std::int32_t left = x + kCellSize * static_cast<std::int32_t>(c);
+      const std::int64_t left = x + std::int64_t{kCellSize} * static_cast<std::int64_t>(c);
       const auto leftF = static_cast<GLfloat>(left);
       const auto topF = static_cast<GLfloat>(top);
       const auto rightF = static_cast<GLfloat>(left + kCellSize);
@@ -196,11 +200,17 @@ void DrawDigit(std::int32_t x, std::int32_t y, char16_t character) {
   }
 }
 
+}  // namespace
+
+void DrawDigit(std::int32_t x, std::int32_t y, char16_t character) {
+  SendQuads(x, y, character);
+}
+
 void DrawNumberText(std::int32_t x, std::int32_t y, std::u16string_view text) {
   TOpenGLAPIVersion110::glBegin(GL_QUADS);
   TOpenGLAPIVersion110::glColor3f(1.0f, 1.0f, 1.0f);
   for (std::size_t i = 0; i < text.size(); ++i)
-    DrawDigit(x + kCharacterAdvance * static_cast<std::int32_t>(i), y, text[i]);
+    SendQuads(x + std::int64_t{kCharacterAdvance} * static_cast<std::int64_t>(i), y, text[i]);
   TOpenGLAPIVersion110::glEnd();
 }
 

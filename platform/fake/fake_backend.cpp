@@ -10,9 +10,10 @@ namespace {
 
 FakeBackend* gActive = nullptr;
 
+// Nine significant digits give every float back exactly.
 std::string Num(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
+  std::snprintf(text, sizeof text, "%.9g", value);
   return text;
 }
 
@@ -106,11 +107,6 @@ std::string Narrow(LPCWSTR name) {
   std::string text;
   for (; name != nullptr && *name != 0; ++name) text += static_cast<char>(*name);
   return text;
-}
-
-LPARAM SizeParam(int width, int height) {
-  return static_cast<LPARAM>((static_cast<unsigned>(height) & 0xFFFF) << 16 |
-                             (static_cast<unsigned>(width) & 0xFFFF));
 }
 
 }  // namespace
@@ -342,7 +338,7 @@ HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
   record.dc = reinterpret_cast<HDC>(nextHandle_++);
   if (params.proc != nullptr) {
     params.proc(window, WM_CREATE, 0, 0);
-    params.proc(window, WM_SIZE, 0, SizeParam(params.width, params.height));
+    params.proc(window, WM_SIZE, 0, MakeLParam(params.width, params.height));
   }
   return window;
 }
@@ -404,7 +400,7 @@ BOOL FakeBackend::MoveWindow(HWND window, int x, int y, int width, int height) {
   found->second.width = width;
   found->second.height = height;
   if (resized && found->second.proc != nullptr)
-    found->second.proc(window, WM_SIZE, 0, SizeParam(width, height));
+    found->second.proc(window, WM_SIZE, 0, MakeLParam(width, height));
   return TRUE;
 }
 
@@ -452,6 +448,10 @@ BOOL FakeBackend::WaitMessage() {
 }
 
 LRESULT FakeBackend::DispatchMessage(const MSG* msg) {
+  if (msg->message == WM_PAINT) {
+    RedrawWindow(msg->hwnd);
+    return 0;
+  }
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -463,8 +463,6 @@ int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, i
   Record("MessageBox(" + text + ")");
   messageBoxes.push_back(text);
   lastErrorAtMessageBox.push_back(::GetLastError());
-  // A real box makes calls of its own that overwrite the code; callers must not rely on it.
-  ::SetLastError(ERROR_SUCCESS);
   return IDOK;
 }
 

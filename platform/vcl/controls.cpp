@@ -11,12 +11,6 @@
 
 namespace {
 
-// Messages that the framework reads but the shared declarations do not name.
-constexpr UINT kMouseActivate = 0x0021;
-constexpr UINT kLButtonDblClk = 0x0203;
-constexpr UINT kRButtonDblClk = 0x0206;
-constexpr UINT kMButtonDblClk = 0x0209;
-
 platform::Backend& Backend() {
   return platform::CurrentBackend();
 }
@@ -28,13 +22,6 @@ std::map<HWND, TWinControl*>& Windows() {
   return Live;
 }
 TWinControl* gCreating = nullptr;
-
-int LowSigned(std::uintptr_t Value) {
-  return static_cast<std::int16_t>(Value & 0xFFFF);
-}
-int HighSigned(std::uintptr_t Value) {
-  return static_cast<std::int16_t>((Value >> 16) & 0xFFFF);
-}
 
 TShiftState KeysToShift(WPARAM Keys) {
   TShiftState Shift;
@@ -50,9 +37,7 @@ void ReportException(const std::exception& Error) {
   if (Application != nullptr) {
     Application->HandleException(Error);
   } else {
-    DWORD Saved = GetLastError();
     Backend().MessageBox(nullptr, Error.what(), "", -1, -1);
-    SetLastError(Saved);
   }
 }
 
@@ -412,8 +397,8 @@ LRESULT TWinControl::WndProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam
 
 void TWinControl::MainWndProc(TMessage& Message) {
   if (Message.Msg == WM_SIZE)
-    SizeChanged(LowSigned(static_cast<std::uintptr_t>(Message.LParam)),
-                HighSigned(static_cast<std::uintptr_t>(Message.LParam)));
+    SizeChanged(LowWordSigned(static_cast<std::uintptr_t>(Message.LParam)),
+                HighWordSigned(static_cast<std::uintptr_t>(Message.LParam)));
   if (Message.Msg == WM_DESTROY) {
     // Unbind even when a handler throws: the window is going away.
     struct TUnbind {
@@ -437,16 +422,16 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case kLButtonDblClk:
+    case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case kMButtonDblClk:
+    case WM_MBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
     case WM_MOUSELEAVE:
-    case kMouseActivate:
+    case WM_MOUSEACTIVATE:
       HandleMouse(Message);
       break;
     default:
@@ -463,8 +448,8 @@ void TWinControl::PaintWindow() {}
 
 void TWinControl::HandleMouse(TMessage& Message) {
   auto Position = static_cast<std::uintptr_t>(Message.LParam);
-  int X = LowSigned(Position);
-  int Y = HighSigned(Position);
+  int X = LowWordSigned(Position);
+  int Y = HighWordSigned(Position);
   TShiftState Shift = KeysToShift(Message.WParam);
   auto Down = [&](TMouseButton Button, bool Double) {
     if (Double) Shift.Include(ssDouble);
@@ -489,19 +474,19 @@ void TWinControl::HandleMouse(TMessage& Message) {
     case WM_LBUTTONDOWN:
       Down(mbLeft, false);
       break;
-    case kLButtonDblClk:
+    case WM_LBUTTONDBLCLK:
       Down(mbLeft, true);
       break;
     case WM_RBUTTONDOWN:
       Down(mbRight, false);
       break;
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
       Down(mbRight, true);
       break;
     case WM_MBUTTONDOWN:
       Down(mbMiddle, false);
       break;
-    case kMButtonDblClk:
+    case WM_MBUTTONDBLCLK:
       Down(mbMiddle, true);
       break;
     case WM_LBUTTONUP:
@@ -520,16 +505,16 @@ void TWinControl::HandleMouse(TMessage& Message) {
       break;
     case WM_MOUSEWHEEL: {
       // The high word of wParam is the signed delta, the low word the key state.
-      int Delta = HighSigned(Message.WParam);
+      int Delta = HighWordSigned(Message.WParam);
       Message.Result = DoMouseWheel(KeysToShift(Message.WParam & 0xFFFF), Delta, {X, Y}) ? 0 : 1;
       break;
     }
-    case kMouseActivate: {
+    case WM_MOUSEACTIVATE: {
       // The high word of lParam is the mouse message that activates, the low word the hit test.
       UINT Trigger = static_cast<UINT>((Position >> 16) & 0xFFFF);
       TMouseButton Button = mbLeft;
-      if (Trigger == WM_RBUTTONDOWN || Trigger == kRButtonDblClk) Button = mbRight;
-      if (Trigger == WM_MBUTTONDOWN || Trigger == kMButtonDblClk) Button = mbMiddle;
+      if (Trigger == WM_RBUTTONDOWN || Trigger == WM_RBUTTONDBLCLK) Button = mbRight;
+      if (Trigger == WM_MBUTTONDOWN || Trigger == WM_MBUTTONDBLCLK) Button = mbMiddle;
       TMouseActivate Activate = maDefault;
       if (OnMouseActivate)
         OnMouseActivate(this, Button, TShiftState{}, mMousePos.X, mMousePos.Y, X, Activate);

@@ -4,7 +4,7 @@
 #include <string>
 
 // A modal box with the text and an OK button, returning when it is closed. X = Y = -1 leaves
-// the placement to the backend. The last-error code is the same after the call as before it,
-// so a caller that reads GetLastError afterwards sees the code of the call that failed.
+// the placement to the backend. The backend keeps the last-error code across the box, so a
+// caller that reads GetLastError afterwards sees the code of the call that failed.
 void ShowMessagePos(const std::string& Msg, int X, int Y);
 void ShowMessage(const std::string& Msg);

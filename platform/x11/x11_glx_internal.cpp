@@ -87,7 +87,7 @@ DWORD WindowsErrorForXError(int xError, int glxErrorBase) {
     case BadValue:
       return ERROR_INVALID_PARAMETER;
     case BadAccess:  // the context is current in another thread
-      return kErrorBusy;
+      return ERROR_BUSY;
     default:
       return ERROR_INVALID_OPERATION;
   }
@@ -176,18 +176,18 @@ int ChooseFormat(const std::vector<FormatTraits>& formats, const PIXELFORMATDESC
   std::array<int, 9> bestScore{};
   for (std::size_t i = 0; i < formats.size(); ++i) {
     const FormatTraits& f = formats[i];
-    if ((pfd.dwFlags & kPfdDoubleBufferDontCare) == 0 &&
+    if ((pfd.dwFlags & PFD_DOUBLEBUFFER_DONTCARE) == 0 &&
         f.doubleBuffer != ((pfd.dwFlags & PFD_DOUBLEBUFFER) != 0)) {
       continue;
     }
-    if ((pfd.dwFlags & kPfdStereoDontCare) == 0 && f.stereo != ((pfd.dwFlags & PFD_STEREO) != 0)) {
+    if ((pfd.dwFlags & PFD_STEREO_DONTCARE) == 0 && f.stereo != ((pfd.dwFlags & PFD_STEREO) != 0)) {
       continue;
     }
     if (f.colorBits < pfd.cColorBits) continue;
     const std::array<int, 9> score = {
         f.caveat ? 1 : 0,
         f.sampleBuffers,  // Windows never answers with a multisampled format here
-        (pfd.dwFlags & kPfdDepthDontCare) != 0 ? 0 : distance(f.depthBits, pfd.cDepthBits),
+        (pfd.dwFlags & PFD_DEPTH_DONTCARE) != 0 ? 0 : distance(f.depthBits, pfd.cDepthBits),
         distance(f.stencilBits, pfd.cStencilBits),
         f.colorBits - pfd.cColorBits,
         distance(f.alphaBits, pfd.cAlphaBits),

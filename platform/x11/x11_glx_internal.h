@@ -13,9 +13,6 @@
 
 namespace platform::x11 {
 
-// Windows' ERROR_BUSY: a context that is current in another thread.
-constexpr DWORD kErrorBusy = 170;
-
 // TrappedXError's answer when the connection to the server has been lost.
 constexpr int kXConnectionLost = -1;
 
@@ -63,11 +60,6 @@ struct FormatTraits {
   int sampleBuffers = 0;
   bool caveat = false;  // slow or non-conformant
 };
-
-// ChoosePixelFormat's flags for "either will do".
-constexpr DWORD kPfdDepthDontCare = 0x20000000;
-constexpr DWORD kPfdDoubleBufferDontCare = 0x40000000;
-constexpr DWORD kPfdStereoDontCare = 0x80000000;
 
 // The best of the formats (all RGBA window formats for OpenGL) for a valid descriptor: the 1-based
 // index, or 0 when none fits. Double buffering and stereo must be as asked (unless "don't care"),

@@ -314,7 +314,7 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
   if (context == nullptr || target == nullptr) return fail(ERROR_INVALID_HANDLE);
   if (display == nullptr) return fail(ERROR_DC_NOT_FOUND);
   if (context->current && context->thread != std::this_thread::get_id()) {
-    return fail(kErrorBusy);
+    return fail(ERROR_BUSY);
   }
   // A context draws only to windows of the pixel format it was made for.
   if (target->screen != context->screen || FormatConfig(display, *target) != context->config) {
@@ -355,7 +355,7 @@ BOOL X11Backend::wglDeleteContext(HGLRC rc) {
     return FALSE;
   }
   if (context->current && context->thread != std::this_thread::get_id()) {
-    ::SetLastError(kErrorBusy);
+    ::SetLastError(ERROR_BUSY);
     return FALSE;
   }
   Display* display = Connection();

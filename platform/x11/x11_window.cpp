@@ -88,11 +88,6 @@ int ClampPosition(int position) {
   return std::clamp(position, -32768, 32767);
 }
 
-LPARAM PackPoint(int x, int y) {
-  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<unsigned>(x) & 0xFFFFu) |
-                                                ((static_cast<unsigned>(y) & 0xFFFFu) << 16)));
-}
-
 void SetPositionHints(Display* display, Window native, int x, int y, int width, int height) {
   XSizeHints hints{};
   hints.flags = USPosition | PPosition | USSize | PSize;
@@ -214,7 +209,7 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
     state.lastTime = static_cast<DWORD>(time);
     msg->pt = state.lastPoint;
     msg->time = state.lastTime;
-    msg->lParam = PackPoint(x, y);
+    msg->lParam = MakeLParam(x, y);
   };
 
   switch (event.type) {
@@ -241,7 +236,7 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
       record->width = ClampSize(width);
       record->height = ClampSize(height);
       msg->message = WM_SIZE;
-      msg->lParam = PackPoint(record->width, record->height);
+      msg->lParam = MakeLParam(record->width, record->height);
       return true;
     }
     case ButtonPress:
@@ -255,8 +250,8 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
         // Like Windows, the wheel reports the pointer in screen coordinates.
         const int delta = button.button == Button4 ? 120 : -120;
         msg->message = WM_MOUSEWHEEL;
-        msg->wParam = (static_cast<WPARAM>(static_cast<WORD>(delta)) << 16) | flags;
-        msg->lParam = PackPoint(button.x_root, button.y_root);
+        msg->wParam = MakeWParam(static_cast<int>(flags), delta);
+        msg->lParam = MakeLParam(button.x_root, button.y_root);
         return true;
       }
       const WPARAM flag = ButtonFlag(button.button);
@@ -591,7 +586,7 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  Deliver(handle, WM_SIZE, 0, PackPoint(window->width, window->height));
+  Deliver(handle, WM_SIZE, 0, MakeLParam(window->width, window->height));
   window = Lookup(handle);
   if (window == nullptr) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -684,7 +679,7 @@ BOOL X11Backend::MoveWindow(HWND window, int x, int y, int width, int height) {
     XMoveResizeWindow(display, record->native, x, y, NativeSize(width), NativeSize(height));
     XFlush(display);
   }
-  if (resized) Deliver(window, WM_SIZE, 0, PackPoint(width, height));
+  if (resized) Deliver(window, WM_SIZE, 0, MakeLParam(width, height));
   return TRUE;
 }
 

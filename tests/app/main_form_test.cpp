@@ -8,8 +8,8 @@
 #include "allocation_counter.h"
 #include "app/UnitMain.h"
 #include "app/program_modules.h"
+#include "binding_reset.h"
 #include "control/unit_TOpenGLControl_version_007.h"
-#include "glapi/binding_test_support.h"
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/vcl/forms.h"
@@ -113,6 +113,21 @@ TEST_F(MainFormTest, ClosingAnIntervalResetsTheCountAndStartsTheNextAtThatFrame)
   EXPECT_EQ(FormMain->mFrameNumber, 0);
   EXPECT_EQ(FormMain->mTick1, 1100);
   EXPECT_EQ(FormMain->mTick2, 1100);
+}
+
+// A counter without a frequency is never measured as a second with no ticks (0 / 0 is NaN, and
+// a NaN rate converted to an integer is undefined); with ticks it shows a rate of 0.
+TEST_F(MainFormTest, ZeroCounterFrequencyGivesADefinedRate) {
+  const struct {
+    long long tick;
+    std::string caption;
+  } frames[] = {{100, kStart}, {100, kStart}, {600, Rate(0)}};
+  Start(100);
+  FormMain->mTickFrequency = 0;
+  for (const auto& frame : frames) {
+    DrawAt(frame.tick);
+    EXPECT_EQ(FormMain->Caption(), frame.caption) << "after the frame at tick " << frame.tick;
+  }
 }
 
 TEST_F(MainFormTest, EveryMessageAndEveryIdlePassRunsOneStepBeforeItIsHandled) {

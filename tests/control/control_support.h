@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "binding_reset.h"
 #include "control/unit_TOpenGLControl_version_007.h"
-#include "glapi/binding_test_support.h"
+#include "glapi/binding_chain.h"
 #include "glapi/unit_TOpenGLVersion_version_011.h"
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/vcl/forms.h"
 #include "platform/windows_api.h"

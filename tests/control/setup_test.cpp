@@ -7,40 +7,19 @@ namespace {
 
 struct VersionCase {
   TOpenGLVersion Option;
-  // The highest class of the chain initialized by the end of the creation (1.1 counts as
-  // 110, the extensions as 115).
-  int HighestInitialized;
+  // The highest class of the chain initialized by the end of the creation.
+  const char* HighestInitialized;
 };
 
-// The chain's classes from the bottom, with the number each stands for.
-bool Initialized(int Number) {
-  switch (Number) {
-    case 100:
-      return TOpenGLAPIVersion100::IsInitialized();
-    case 110:
-      return TOpenGLAPIVersion110::IsInitialized();
-    case 115:
-      return TOpenGLAPIWindowsExtensions::IsInitialized();
-    case 120:
-      return TOpenGLAPIVersion120::IsInitialized();
-    case 130:
-      return TOpenGLAPIVersion130::IsInitialized();
-    case 140:
-      return TOpenGLAPIVersion140::IsInitialized();
-    case 150:
-      return TOpenGLAPIVersion150::IsInitialized();
-    case 200:
-      return TOpenGLAPIVersion200::IsInitialized();
-    case 210:
-      return TOpenGLAPIVersion210::IsInitialized();
-    case 300:
-      return TOpenGLAPIVersion300::IsInitialized();
-  }
-  ADD_FAILURE() << "no class " << Number;
-  return false;
-}
+// The chain from 1.0 up: the core class below it comes up at loading in every case.
+const auto kFrom100 = kBindingChain.begin() + 1;
 
-const int kChain[] = {100, 110, 115, 120, 130, 140, 150, 200, 210, 300};
+std::vector<std::string> InitializedFrom100() {
+  std::vector<std::string> Names;
+  for (auto Class = kFrom100; Class != kBindingChain.end(); ++Class)
+    if (Class->IsInitialized()) Names.push_back(Class->name);
+  return Names;
+}
 
 class VersionSetUp : public ControlTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -48,28 +27,33 @@ TEST_P(VersionSetUp, InitializesTheRequestedVersionBeforeOnCreate) {
   const VersionCase& Case = GetParam();
   MarkAvailableUpTo(GL_VERSION_440);
   Make(Case.Option);
-  std::vector<int> InitializedAtOnCreate;
-  Control->SetOnCreate([&](TObject*) {
-    for (int Number : kChain)
-      if (Initialized(Number)) InitializedAtOnCreate.push_back(Number);
-  });
+  std::vector<std::string> InitializedAtOnCreate;
+  Control->SetOnCreate([&](TObject*) { InitializedAtOnCreate = InitializedFrom100(); });
 
   Show();
 
-  std::vector<int> Expected;
-  for (int Number : kChain)
-    if (Number <= Case.HighestInitialized) Expected.push_back(Number);
+  std::vector<std::string> Expected;
+  for (auto Class = kFrom100; Expected.empty() || Expected.back() != Case.HighestInitialized;
+       ++Class) {
+    ASSERT_NE(Class, kBindingChain.end()) << Case.HighestInitialized << " is not in the chain";
+    Expected.push_back(Class->name);
+  }
   EXPECT_EQ(InitializedAtOnCreate, Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Control, VersionSetUp,
-    ::testing::Values(VersionCase{GL_VERSION_100, 115}, VersionCase{GL_VERSION_110, 115},
-                      VersionCase{GL_VERSION_120, 120}, VersionCase{GL_VERSION_130, 130},
-                      VersionCase{GL_VERSION_140, 140}, VersionCase{GL_VERSION_150, 150},
-                      VersionCase{GL_VERSION_200, 200}, VersionCase{GL_VERSION_210, 210},
-                      VersionCase{GL_VERSION_300, 300}, VersionCase{GL_VERSION_310, 115},
-                      VersionCase{GL_VERSION_440, 115}),
+    ::testing::Values(VersionCase{GL_VERSION_100, "TOpenGLAPIWindowsExtensions"},
+                      VersionCase{GL_VERSION_110, "TOpenGLAPIWindowsExtensions"},
+                      VersionCase{GL_VERSION_120, "TOpenGLAPIVersion120"},
+                      VersionCase{GL_VERSION_130, "TOpenGLAPIVersion130"},
+                      VersionCase{GL_VERSION_140, "TOpenGLAPIVersion140"},
+                      VersionCase{GL_VERSION_150, "TOpenGLAPIVersion150"},
+                      VersionCase{GL_VERSION_200, "TOpenGLAPIVersion200"},
+                      VersionCase{GL_VERSION_210, "TOpenGLAPIVersion210"},
+                      VersionCase{GL_VERSION_300, "TOpenGLAPIVersion300"},
+                      VersionCase{GL_VERSION_310, "TOpenGLAPIWindowsExtensions"},
+                      VersionCase{GL_VERSION_440, "TOpenGLAPIWindowsExtensions"}),
     [](const auto& Info) { return "Option" + std::to_string(Info.index); });
 
 TEST_F(ControlTest, Version100GetsThe11SetThroughTheExtensions) {

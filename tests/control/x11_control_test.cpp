@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "binding_reset.h"
 #include "control/unit_TOpenGLControl_version_007.h"
 #include "glapi/binding_modules.h"
-#include "glapi/binding_test_support.h"
 #include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/vcl/forms.h"

@@ -6,11 +6,6 @@
 
 namespace {
 
-LPARAM Point(int X, int Y) {
-  return static_cast<LPARAM>((static_cast<unsigned>(Y) & 0xFFFF) << 16 |
-                             (static_cast<unsigned>(X) & 0xFFFF));
-}
-
 std::string ShiftText(TShiftState Shift) {
   static const char* const Names[] = {"Shift", "Alt", "Ctrl", "Left", "Right", "Middle", "Double"};
   std::string Text;
@@ -158,7 +153,7 @@ TEST_F(ControlTest, MouseMessagesRaiseTheEventsWithButtonShiftAndClientCoordinat
   };
   for (const Case& Each : Cases) {
     gLog.clear();
-    Send(Each.Msg, Each.Keys, Point(Each.X, Each.Y));
+    Send(Each.Msg, Each.Keys, MakeLParam(Each.X, Each.Y));
     EXPECT_EQ(gLog, std::vector<std::string>{Each.Expected}) << Hex(Each.Msg);
   }
 }
@@ -167,18 +162,18 @@ TEST_F(ControlTest, ClickIsALeftPressAndReleaseInsideTheControl) {
   Form->Show();
   gLog.clear();
   ListenToMouse();
-  Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(1, 1));
-  Send(WM_LBUTTONUP, 0, Point(2, 2));
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 1));
+  Send(WM_LBUTTONUP, 0, MakeLParam(2, 2));
   EXPECT_EQ(gLog, (std::vector<std::string>{"down left {Left} 1,1", "click P", "up left {} 2,2"}));
   // Released outside, released without a press, or after a double click: no click.
   gLog.clear();
-  Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(1, 1));
-  Send(WM_LBUTTONUP, 0, Point(100, 10));
-  Send(WM_LBUTTONUP, 0, Point(2, 2));
-  Send(0x0203, MK_LBUTTON, Point(1, 1));
-  Send(WM_LBUTTONUP, 0, Point(2, 2));
-  Send(WM_RBUTTONDOWN, MK_RBUTTON, Point(1, 1));
-  Send(WM_RBUTTONUP, 0, Point(1, 1));
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 1));
+  Send(WM_LBUTTONUP, 0, MakeLParam(100, 10));
+  Send(WM_LBUTTONUP, 0, MakeLParam(2, 2));
+  Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(1, 1));
+  Send(WM_LBUTTONUP, 0, MakeLParam(2, 2));
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(1, 1));
+  Send(WM_RBUTTONUP, 0, MakeLParam(1, 1));
   EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "click P"), 0);
 }
 
@@ -194,9 +189,7 @@ TEST_F(ControlTest, WheelGoesToOnMouseWheelThenToUpOrDown) {
     gLog.push_back("wheel down");
   };
   auto Wheel = [&](int Delta, WPARAM Keys) {
-    return Send(WM_MOUSEWHEEL,
-                (static_cast<WPARAM>(static_cast<std::uint16_t>(Delta)) << 16) | Keys,
-                Point(12, 13));
+    return Send(WM_MOUSEWHEEL, MakeWParam(static_cast<int>(Keys), Delta), MakeLParam(12, 13));
   };
   EXPECT_EQ(Wheel(120, MK_SHIFT), 0);  // handled
   EXPECT_EQ(Wheel(-120, 0), 1);        // raised, not handled
@@ -217,24 +210,24 @@ TEST_F(ControlTest, MouseEnterOnceUntilTheMouseLeaves) {
   gLog.clear();
   Probe->OnMouseEnter = [](TObject*) { gLog.push_back("enter"); };
   Probe->OnMouseLeave = [](TObject*) { gLog.push_back("leave"); };
-  Send(WM_MOUSEMOVE, 0, Point(1, 1));
-  Send(WM_MOUSEMOVE, 0, Point(2, 2));
+  Send(WM_MOUSEMOVE, 0, MakeLParam(1, 1));
+  Send(WM_MOUSEMOVE, 0, MakeLParam(2, 2));
   Send(WM_MOUSELEAVE);
   Send(WM_MOUSELEAVE);
-  Send(WM_MOUSEMOVE, 0, Point(3, 3));
+  Send(WM_MOUSEMOVE, 0, MakeLParam(3, 3));
   EXPECT_EQ(gLog, (std::vector<std::string>{"enter", "leave", "enter"}));
 }
 
 TEST_F(ControlTest, MouseActivateAsksTheHandlerAndAnswersItsChoice) {
   Form->Show();
-  Send(WM_MOUSEMOVE, 0, Point(8, 9));
+  Send(WM_MOUSEMOVE, 0, MakeLParam(8, 9));
   Probe->OnMouseActivate = [](TObject*, TMouseButton Button, TShiftState, int X, int Y, int HitTest,
                               TMouseActivate& Activate) {
     gLog.push_back("activate " + ButtonText(Button) + " " + std::to_string(X) + "," +
                    std::to_string(Y) + " hit " + std::to_string(HitTest));
     Activate = maNoActivate;
   };
-  EXPECT_EQ(Send(0x0021, 0, static_cast<LPARAM>(WM_RBUTTONDOWN) << 16 | 1), 3);
+  EXPECT_EQ(Send(WM_MOUSEACTIVATE, 0, MakeLParam(1, WM_RBUTTONDOWN)), 3);
   EXPECT_EQ(gLog.back(), "activate right 8,9 hit 1");
 }
 
@@ -396,7 +389,7 @@ TEST_F(ControlTest, ExceptionInAHandlerIsShownAndDoesNotCrossTheBackend) {
   Probe->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) {
     throw std::runtime_error("handler failed");
   };
-  EXPECT_NO_THROW(Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(1, 1)));
+  EXPECT_NO_THROW(Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 1)));
   EXPECT_EQ(fake.messageBoxes, std::vector<std::string>{"handler failed"});
 }
 

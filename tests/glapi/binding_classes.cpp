@@ -9,16 +9,19 @@ namespace {
 
 #define TV_NAME(name) #name,
 // Every variable is reachable through the last class of the chain; the names are unique.
-#define TV_VALUE(name) reinterpret_cast<PROC>(TOpenGLAPIVersion300::name),
+#define TV_VALUE(name) reinterpret_cast<PROC>(TopOfChain::name),
 
-std::vector<std::string> Prefixed(const std::string& resolver,
-                                  const std::vector<std::string>& names) {
+std::vector<std::string> Lookups(ChainResolver resolver, const std::vector<std::string>& names) {
   std::vector<std::string> calls;
-  for (const auto& name : names) calls.push_back(resolver + "(" + name + ")");
+  for (const auto& name : names) {
+    bool fromLibrary = resolver == ChainResolver::kLibrary ||
+                       (resolver == ChainResolver::kLibraryThenDriver && calls.empty());
+    calls.push_back((fromLibrary ? "GetProcAddress(" : "wglGetProcAddress(") + name + ")");
+  }
   return calls;
 }
 
-#define TV_CLASS(Class, LIST, resolver)                                  \
+#define TV_CLASS(tag, Class, Predecessor, LIST, resolver, ...)           \
   [] {                                                                   \
     BindingClass entry{#Class,                                           \
                        &Class::Initialize,                               \
@@ -26,27 +29,12 @@ std::vector<std::string> Prefixed(const std::string& resolver,
                        {LIST(TV_NAME)},                                  \
                        [] { return std::vector<PROC>{LIST(TV_VALUE)}; }, \
                        {}};                                              \
-    entry.lookups = Prefixed(resolver, entry.names);                     \
+    entry.lookups = Lookups(ChainResolver::resolver, entry.names);       \
     return entry;                                                        \
-  }()
+  }(),
 
 std::vector<BindingClass> MakeChain() {
-  std::vector<BindingClass> chain = {
-      TV_CLASS(TOpenGLAPIWindowsCore, TV_WGL_CORE_LIST, "GetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion100, TV_GL100_LIST, "GetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion110, TV_GL110_LIST, "GetProcAddress"),
-      TV_CLASS(TOpenGLAPIWindowsExtensions, TV_WGL_EXTENSIONS_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion120, TV_GL120_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion130, TV_GL130_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion140, TV_GL140_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion150, TV_GL150_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion200, TV_GL200_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion210, TV_GL210_LIST, "wglGetProcAddress"),
-      TV_CLASS(TOpenGLAPIVersion300, TV_GL300_LIST, "wglGetProcAddress"),
-  };
-  // The extension class takes its resolver itself from the library.
-  chain[kExtensions].lookups[0] = "GetProcAddress(wglGetProcAddress)";
-  return chain;
+  return {TV_BINDING_CHAIN(TV_CLASS)};
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The binding's classes as data for the tests, built from the same X-macro lists as the classes.
+// The binding's classes as data for the tests, built from the chain's table and the classes' own
+// lists. The orders themselves are pinned separately, against literal lists.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
+#include "glapi/binding_chain.h"
 #include "platform/fake/fake_backend.h"
 
 namespace glapi_test {
@@ -22,20 +23,10 @@ struct BindingClass {
 // The chain above TOpenGLAPILibrary, bottom first.
 const std::vector<BindingClass>& Chain();
 
-enum ChainIndex : std::size_t {
-  kCore,
-  k100,
-  k110,
-  kExtensions,
-  k120,
-  k130,
-  k140,
-  k150,
-  k200,
-  k210,
-  k300,
-  kChainSize
-};
+#define TV_CHAIN_INDEX(tag, ...) k##tag,
+enum ChainIndex : std::size_t { TV_BINDING_CHAIN(TV_CHAIN_INDEX) kChainSize };
+#undef TV_CHAIN_INDEX
+static_assert(kChainSize == kBindingChain.size());
 
 // The lookups of the classes [first, last], in chain order.
 std::vector<std::string> LookupsOf(std::size_t first, std::size_t last);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "binding_classes.h"
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/windows_api.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
 #include "glapi/unit_opengl_api_110_routines_version_011.h"
 #include "glapi/unit_opengl_api_400_types_version_011.h"
 #include "glapi/unit_opengl_api_windows_extensions_routines_version_011.h"

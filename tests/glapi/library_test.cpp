@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "binding_reset.h"
 #include "glapi/binding_modules.h"
-#include "glapi/binding_test_support.h"
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 #include "glapi/unit_opengl_api_library_version_011.h"
 #include "platform/fake/fake_backend.h"
@@ -140,6 +140,10 @@ TEST_F(LibraryTest, EachModuleStartUpDoesItsOwnStep) {
       EXPECT_EQ(OpenGLVersionAvailable[version], version == rows[row].marks) << version;
     EXPECT_EQ(TOpenGLAPILibrary::mLibraryLoaded, rows[row].loadsLibrary);
     EXPECT_EQ(fake.calls.size(), rows[row].loadsLibrary ? 1u : 0u);
+    // The chain's table names the version its module marks; the control chooses by it.
+    if (row >= 2) {
+      EXPECT_EQ(kBindingChain[row - 2].version, rows[row].marks);
+    }
 
     fake.ClearCalls();
     module.finalization();

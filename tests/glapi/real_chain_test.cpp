@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "binding_classes.h"
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
 #include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/windows_api.h"

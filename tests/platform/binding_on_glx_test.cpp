@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
+#include "forwarding_backend.h"
 #include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/windows_api.h"
@@ -17,9 +18,9 @@ namespace platform::x11 {
 namespace {
 
 // Forwards every call to the backend that was current when it was made, counting the lookups.
-class CountingBackend : public Backend {
+class CountingBackend : public ForwardingBackend {
  public:
-  CountingBackend() : inner_(CurrentBackend()) { SetBackend(this); }
+  CountingBackend() : ForwardingBackend(CurrentBackend()) { SetBackend(this); }
   ~CountingBackend() override { SetBackend(nullptr); }
   CountingBackend(const CountingBackend&) = delete;
   CountingBackend& operator=(const CountingBackend&) = delete;
@@ -34,71 +35,16 @@ class CountingBackend : public Backend {
     driverNils = 0;
   }
 
-  bool Ready(std::string& problem) override { return inner_.Ready(problem); }
-  HMODULE LoadLibraryW(LPCWSTR name) override { return inner_.LoadLibraryW(name); }
-  BOOL FreeLibrary(HMODULE module) override { return inner_.FreeLibrary(module); }
   FARPROC GetProcAddress(HMODULE module, LPCSTR name) override {
     libraryLookups.emplace_back(name != nullptr ? name : "");
     return inner_.GetProcAddress(module, name);
   }
-  BOOL QueryPerformanceFrequency(LARGE_INTEGER* f) override {
-    return inner_.QueryPerformanceFrequency(f);
-  }
-  BOOL QueryPerformanceCounter(LARGE_INTEGER* c) override {
-    return inner_.QueryPerformanceCounter(c);
-  }
-  int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) override {
-    return inner_.ChoosePixelFormat(dc, pfd);
-  }
-  BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) override {
-    return inner_.SetPixelFormat(dc, format, pfd);
-  }
-  BOOL SwapBuffers(HDC dc) override { return inner_.SwapBuffers(dc); }
-  HGLRC wglCreateContext(HDC dc) override { return inner_.wglCreateContext(dc); }
-  BOOL wglMakeCurrent(HDC dc, HGLRC rc) override { return inner_.wglMakeCurrent(dc, rc); }
-  HGLRC wglGetCurrentContext() override { return inner_.wglGetCurrentContext(); }
-  HDC wglGetCurrentDC() override { return inner_.wglGetCurrentDC(); }
-  BOOL wglDeleteContext(HGLRC rc) override { return inner_.wglDeleteContext(rc); }
   PROC wglGetProcAddress(LPCSTR name) override {
     driverLookups.emplace_back(name != nullptr ? name : "");
     PROC address = inner_.wglGetProcAddress(name);
     if (address == nullptr) ++driverNils;
     return address;
   }
-  BOOL wglSwapIntervalEXT(int interval) override { return inner_.wglSwapIntervalEXT(interval); }
-  int wglGetSwapIntervalEXT() override { return inner_.wglGetSwapIntervalEXT(); }
-  HWND CreateWindowEx(const WindowCreateParams& params) override {
-    return inner_.CreateWindowEx(params);
-  }
-  BOOL DestroyWindow(HWND window) override { return inner_.DestroyWindow(window); }
-  BOOL ShowWindow(HWND window, int command) override { return inner_.ShowWindow(window, command); }
-  BOOL SetWindowText(HWND window, const std::string& utf8) override {
-    return inner_.SetWindowText(window, utf8);
-  }
-  BOOL GetClientRect(HWND window, RECT* rect) override {
-    return inner_.GetClientRect(window, rect);
-  }
-  BOOL MoveWindow(HWND window, int x, int y, int width, int height) override {
-    return inner_.MoveWindow(window, x, y, width, height);
-  }
-  HDC GetDC(HWND window) override { return inner_.GetDC(window); }
-  int ReleaseDC(HWND window, HDC dc) override { return inner_.ReleaseDC(window, dc); }
-  BOOL RedrawWindow(HWND window) override { return inner_.RedrawWindow(window); }
-  LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
-    return inner_.SendMessage(window, message, wParam, lParam);
-  }
-  BOOL PeekMessage(MSG* msg) override { return inner_.PeekMessage(msg); }
-  BOOL WaitMessage() override { return inner_.WaitMessage(); }
-  LRESULT DispatchMessage(const MSG* msg) override { return inner_.DispatchMessage(msg); }
-  void PostQuitMessage(int exitCode) override { inner_.PostQuitMessage(exitCode); }
-  int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
-                 int y) override {
-    return inner_.MessageBox(owner, text, caption, x, y);
-  }
-  void GetScreenSize(int* width, int* height) override { inner_.GetScreenSize(width, height); }
-
- private:
-  Backend& inner_;
 };
 
 constexpr unsigned kExtensions = 0x1F03;

@@ -407,10 +407,10 @@ TEST_F(Wgl, AContextCurrentInAnotherThreadIsBusy) {
   EXPECT_EQ(::wglGetCurrentContext(), nullptr) << "the current context is per thread";
   SetLastError(0);
   EXPECT_EQ(::wglMakeCurrent(window.dc(), rc), FALSE);
-  EXPECT_EQ(GetLastError(), kErrorBusy);
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
   SetLastError(0);
   EXPECT_EQ(::wglDeleteContext(rc), FALSE);
-  EXPECT_EQ(GetLastError(), kErrorBusy);
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
   {
     std::lock_guard<std::mutex> lock(mutex);
     mayRelease = true;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
 #include "glapi/unit_opengl_api_110_routines_version_011.h"
 #include "glapi/unit_opengl_api_library_version_011.h"
 #include "platform/fake/fake_backend.h"
@@ -126,6 +126,29 @@ TEST_F(SceneTest, CharactersAdvance192PixelsAndNonDigitsDrawAnEmptyBox) {
   const std::vector<Vertex> seven = Vertices();
   EXPECT_EQ(seven.size(), 21u * 4);
   for (const Vertex& vertex : seven) EXPECT_GE(vertex.x, 384);
+}
+
+// Cell and character positions near the 32-bit limits are computed without overflow: each
+// vertex is the one drawn at (0, 0), moved in 64 bits, then made a float.
+TEST_F(SceneTest, PositionsNearThe32BitLimitsDoNotOverflow) {
+  DrawNumber(0, 0, 10);
+  const std::vector<Vertex> atOrigin = Vertices();
+  ASSERT_EQ(atOrigin.size(), (25u + 42u) * 4);
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::pair<std::int32_t, std::int32_t> positions[] = {
+      {kMax - 20, 0}, {0, kMax - 20}, {kMax, kMax}};
+  for (const auto& [x, y] : positions) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    fake.ClearCalls();
+    DrawNumber(x, y, 10);
+    const std::vector<Vertex> moved = Vertices();
+    ASSERT_EQ(moved.size(), atOrigin.size());
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+      const Vertex expected{static_cast<float>(std::int64_t{x} + std::int64_t(atOrigin[i].x)),
+                            static_cast<float>(std::int64_t{y} + std::int64_t(atOrigin[i].y))};
+      ASSERT_EQ(moved[i], expected) << "vertex " << i;
+    }
+  }
 }
 
 TEST_F(SceneTest, TheMostNegativeValueDrawsAllItsDigits) {

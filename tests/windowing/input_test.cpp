@@ -68,7 +68,7 @@ TEST_F(Input, ButtonsArriveAsTheirMessagesAtClientCoordinates) {
   std::vector<MSG> moved = Collect();
   const MSG* move = Find(moved, child_, WM_MOUSEMOVE);
   ASSERT_NE(move, nullptr);
-  EXPECT_EQ(move->lParam, PackPoint(12, 34));
+  EXPECT_EQ(move->lParam, MakeLParam(12, 34));
   EXPECT_EQ(move->wParam, 0u);
 
   for (const Case& c : cases) {
@@ -84,8 +84,8 @@ TEST_F(Input, ButtonsArriveAsTheirMessagesAtClientCoordinates) {
     ASSERT_NE(down, nullptr);
     ASSERT_NE(up, nullptr);
     EXPECT_LT(down, up);
-    EXPECT_EQ(down->lParam, PackPoint(12, 34));
-    EXPECT_EQ(up->lParam, PackPoint(12, 34));
+    EXPECT_EQ(down->lParam, MakeLParam(12, 34));
+    EXPECT_EQ(up->lParam, MakeLParam(12, 34));
     EXPECT_EQ(down->wParam, c.downFlags);
     EXPECT_EQ(up->wParam, c.downFlags & ~(MK_LBUTTON | MK_MBUTTON | MK_RBUTTON));
     EXPECT_EQ(Find(got, top_, c.down), nullptr);  // the child's, not its parent's
@@ -103,7 +103,7 @@ TEST_F(Input, WheelTurnsGiveSignedDeltasAtScreenCoordinates) {
     EXPECT_EQ(wheels[0].hwnd, child_);
     EXPECT_EQ(static_cast<std::int16_t>(wheels[0].wParam >> 16), delta);
     EXPECT_EQ(wheels[0].wParam & 0xFFFF, 0u);
-    EXPECT_EQ(wheels[0].lParam, PackPoint(rootX, rootY));
+    EXPECT_EQ(wheels[0].lParam, MakeLParam(rootX, rootY));
   }
 }
 
@@ -117,13 +117,13 @@ TEST_F(Input, DraggingOutLeftOrAboveGivesNegativeCoordinates) {
   ASSERT_FALSE(moves.empty());
   const MSG& last = moves.back();
   EXPECT_EQ(last.hwnd, child_);
-  EXPECT_EQ(LowWord(last.lParam), -7);
-  EXPECT_EQ(HighWord(last.lParam), -9);
+  EXPECT_EQ(LowWordSigned(last.lParam), -7);
+  EXPECT_EQ(HighWordSigned(last.lParam), -9);
   EXPECT_EQ(last.wParam, MK_LBUTTON);
   const MSG* up = Find(got, child_, WM_LBUTTONUP);
   ASSERT_NE(up, nullptr);
-  EXPECT_EQ(LowWord(up->lParam), -7);
-  EXPECT_EQ(HighWord(up->lParam), -9);
+  EXPECT_EQ(LowWordSigned(up->lParam), -7);
+  EXPECT_EQ(HighWordSigned(up->lParam), -9);
 }
 
 TEST_F(Input, LeavingAWindowSendsMouseLeave) {
@@ -135,7 +135,7 @@ TEST_F(Input, LeavingAWindowSendsMouseLeave) {
   EXPECT_EQ(Find(got, top_, WM_MOUSELEAVE), nullptr);
   const MSG* move = Find(got, top_, WM_MOUSEMOVE);
   ASSERT_NE(move, nullptr);
-  EXPECT_EQ(move->lParam, PackPoint(250, 180));
+  EXPECT_EQ(move->lParam, MakeLParam(250, 180));
 }
 
 TEST_F(Input, KeysGiveVirtualKeyCodes) {

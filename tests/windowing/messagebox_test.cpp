@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "windowing_support.h"
+#include "x_client.h"
 
 namespace windowing_test {
 namespace {
@@ -115,23 +116,6 @@ bool HasPixel(XImage* image, int left, int top, int right, int bottom, unsigned 
   return false;
 }
 
-Window FindByTitle(Display* display, const std::string& title) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    XWindowAttributes attributes{};
-    if (ReadProperty(display, children[i], "_NET_WM_NAME", nullptr) == title &&
-        XGetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable)
-      found = children[i];
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 // Runs in a helper thread on a connection of its own: finds the box, looks at it, sends a
 // close request to the owner while the box is up, then dismisses the box.
 Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
@@ -139,11 +123,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  Window box = 0;
-  while (box == 0 && std::chrono::steady_clock::now() < deadline) {
-    box = FindByTitle(display, title);
-    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const Window box = x_client::WaitForViewableWindow(display, title);
   if (box == 0) {
     // Let the test fail instead of hanging: whatever has the focus gets an Escape.
     RunProgram({"xdotool", "key", "Escape"});
@@ -174,17 +154,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 
-  auto closeRequest = [&](Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-  };
-  closeRequest(owner);  // must wait in the queue until the box is gone
+  x_client::SendCloseRequest(display, owner);  // must wait in the queue until the box is gone
 
   switch (how) {
     case Dismiss::kReturn:
@@ -202,7 +172,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
                   std::to_string(seen.y + (button.top + button.bottom) / 2), "click", "1"});
       break;
     case Dismiss::kCloseRequest:
-      closeRequest(box);
+      x_client::SendCloseRequest(display, box);
       break;
   }
   XCloseDisplay(display);
@@ -271,7 +241,7 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
       return closes == 2;
     }));
     XSync(other_, False);
-    EXPECT_EQ(FindByTitle(other_, title), 0u);  // gone
+    EXPECT_EQ(x_client::FindViewableWindow(other_, title), 0u);  // gone
   }
 }
 

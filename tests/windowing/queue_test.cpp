@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "windowing_support.h"
+#include "x_client.h"
 
 namespace windowing_test {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
   std::vector<MSG> sizes = Only(PumpPastMarker(marker), WM_SIZE);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0].hwnd, window);
-  EXPECT_EQ(sizes[0].lParam, PackPoint(260, 140));
+  EXPECT_EQ(sizes[0].lParam, MakeLParam(260, 140));
   RECT rect{};
   backend_.GetClientRect(window, &rect);
   EXPECT_EQ(rect.right, 260);
@@ -129,13 +130,7 @@ TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
   std::thread sender([native] {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = native;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, native, False, NoEventMask, &event);
+    x_client::SendCloseRequest(display, native);
     XCloseDisplay(display);
   });
   EXPECT_TRUE(backend_.WaitMessage());

@@ -38,17 +38,6 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return message == WM_ERASEBKGND ? 1 : 0;
 }
 
-LPARAM PackPoint(int x, int y) {
-  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<unsigned>(x) & 0xFFFFu) |
-                                                ((static_cast<unsigned>(y) & 0xFFFFu) << 16)));
-}
-int LowWord(LPARAM value) {
-  return static_cast<std::int16_t>(value & 0xFFFF);
-}
-int HighWord(LPARAM value) {
-  return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
-}
-
 int RunProgram(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -28,10 +28,6 @@ std::vector<Delivered>& Deliveries();
 extern std::function<void(HWND, UINT, WPARAM, LPARAM)> gOnMessage;
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-LPARAM PackPoint(int x, int y);
-int LowWord(LPARAM value);  // signed, as GET_X_LPARAM reads it
-int HighWord(LPARAM value);
-
 // Runs a program (searched on PATH) and returns its exit status, or -1 if it did not run.
 int RunProgram(const std::vector<std::string>& argv);
 

@@ -53,7 +53,7 @@ TEST_F(Windows, CreationSendsCreateThenSizeBeforeReturning) {
 
     EXPECT_EQ(Deliveries(),
               (std::vector<Delivered>{{window, WM_CREATE, 0, 0},
-                                      {window, WM_SIZE, 0, PackPoint(c.width, c.height)}}));
+                                      {window, WM_SIZE, 0, MakeLParam(c.width, c.height)}}));
     EXPECT_NE(dcAtCreate, nullptr);
     EXPECT_EQ(dcAtCreate, backend_.GetDC(window));
     EXPECT_EQ(rectAtCreate.right, c.width);
@@ -292,7 +292,7 @@ TEST_F(Windows, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
     Deliveries().clear();
     ASSERT_TRUE(backend_.MoveWindow(window, m.x, m.y, m.width, m.height));
     std::vector<Delivered> expected;
-    if (m.sized) expected.push_back({window, WM_SIZE, 0, PackPoint(m.width, m.height)});
+    if (m.sized) expected.push_back({window, WM_SIZE, 0, MakeLParam(m.width, m.height)});
     EXPECT_EQ(Deliveries(), expected);
     RECT rect{};
     ASSERT_TRUE(backend_.GetClientRect(window, &rect));

@@ -1,4 +1,4 @@
-// For tests only: the binding's state is process-wide and the program never resets it.
+// The binding's state is process-wide and the program never resets it; tests do, between cases.
 #pragma once
 
 // Clears every flag and entry-point variable of the binding and forgets the library handle

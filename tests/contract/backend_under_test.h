@@ -1,0 +1,46 @@
+// The backend contract suite's view of one backend: a factory in a file of its own makes a fresh
+// one for each test, with the few things that only the user or the window manager could do.
+// Nothing here may include X11 or SDK headers, so that every backend's factory can use it.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace contract {
+
+class BackendUnderTest {
+ public:
+  virtual ~BackendUnderTest() = default;
+
+  virtual platform::Backend& Backend() = 0;
+  // The user's close request for a top-level window, sent the way the window system sends it;
+  // returns once the backend can take it from its queue.
+  virtual void RequestClose(HWND window) = 0;
+  // The user will dismiss the next message box with this caption: returns at once, before the
+  // box exists.
+  virtual void DismissNextBox(const std::string& caption) = 0;
+  // Waits for whatever the two calls above left running.
+  virtual void Finish() {}
+};
+
+struct Factory {
+  std::string name;
+  std::unique_ptr<BackendUnderTest> (*make)();
+};
+inline void PrintTo(const Factory& factory, std::ostream* out) {
+  *out << factory.name;
+}
+
+// Every backend whose factory file is linked in, in registration order.
+std::vector<Factory>& Factories();
+
+// One of these at namespace scope in a factory file registers it.
+struct Registration {
+  Registration(const char* name, std::unique_ptr<BackendUnderTest> (*make)());
+};
+
+}  // namespace contract

@@ -1,0 +1,55 @@
+// The X11 backend under the contract suite, on the test's Xvfb: the user's actions come from a
+// second connection, as a window manager's would.
+#include <thread>
+
+#include "../backend_under_test.h"
+#include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_window_internal.h"
+#include "x_client.h"
+
+namespace {
+
+// The box is looked for from a helper thread with a connection of its own.
+const int kXThreads = XInitThreads();
+
+class X11UnderTest : public contract::BackendUnderTest {
+ public:
+  X11UnderTest() : observer_(XOpenDisplay(nullptr)) {}
+  ~X11UnderTest() override {
+    Finish();
+    if (observer_ != nullptr) XCloseDisplay(observer_);
+  }
+
+  platform::Backend& Backend() override { return backend_; }
+
+  void RequestClose(HWND window) override {
+    const Window native = platform::x11::TopLevelNativeWindow(window);
+    if (observer_ != nullptr && native != 0) x_client::SendCloseRequest(observer_, native);
+  }
+
+  void DismissNextBox(const std::string& caption) override {
+    Finish();
+    helper_ = std::thread([caption] {
+      Display* display = XOpenDisplay(nullptr);
+      if (display == nullptr) return;
+      const Window box = x_client::WaitForViewableWindow(display, caption);
+      if (box != 0) x_client::SendCloseRequest(display, box);
+      XCloseDisplay(display);
+    });
+  }
+
+  void Finish() override {
+    if (helper_.joinable()) helper_.join();
+  }
+
+ private:
+  platform::x11::X11Backend backend_;
+  Display* observer_;
+  std::thread helper_;
+};
+
+const contract::Registration kX11("X11", [] {
+  return std::unique_ptr<contract::BackendUnderTest>(new X11UnderTest);
+});
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The windows, queue and message-box contracts of backend.h, run against every backend whose
+// factory is linked into this program. Only the messages a contract names are compared: a real
+// window system sends more of its own around them (Windows: WM_NCCREATE, WM_MOVE, ...).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend_under_test.h"
+#include "platform/windows_api.h"
+
+namespace {
+
+struct Delivered {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+std::vector<Delivered> gDelivered;
+std::function<void(const Delivered&)> gWhileHandling;
+
+LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  gDelivered.push_back({window, message, wParam, lParam});
+  if (gWhileHandling) gWhileHandling(gDelivered.back());
+  return message == WM_ERASEBKGND ? 1 : 0;
+}
+
+// The messages the contracts name, as "first WM_..." or "second WM_..." (by window), with the
+// size that WM_SIZE carries; every other message is left out.
+std::vector<std::string> Named(HWND first, HWND second = nullptr) {
+  const std::pair<UINT, const char*> named[] = {
+      {WM_CREATE, "WM_CREATE"}, {WM_SIZE, "WM_SIZE"},       {WM_ERASEBKGND, "WM_ERASEBKGND"},
+      {WM_PAINT, "WM_PAINT"},   {WM_DESTROY, "WM_DESTROY"}, {WM_CLOSE, "WM_CLOSE"},
+  };
+  std::vector<std::string> seen;
+  for (const Delivered& d : gDelivered) {
+    for (const auto& [message, name] : named) {
+      if (d.message != message) continue;
+      std::string text = d.hwnd == first ? "first " : d.hwnd == second ? "second " : "other ";
+      text += name;
+      if (message == WM_SIZE)
+        text += " " + std::to_string(LowWordSigned(static_cast<std::uintptr_t>(d.lParam))) + "x" +
+                std::to_string(HighWordSigned(static_cast<std::uintptr_t>(d.lParam)));
+      seen.push_back(text);
+    }
+  }
+  return seen;
+}
+
+class BackendContract : public ::testing::TestWithParam<contract::Factory> {
+ protected:
+  void SetUp() override {
+    gDelivered.clear();
+    gWhileHandling = nullptr;
+    under_ = GetParam().make();
+  }
+  void TearDown() override {
+    gWhileHandling = nullptr;
+    for (HWND window : created_) Backend().DestroyWindow(window);  // the gone ones just fail
+    under_->Finish();
+    under_.reset();
+  }
+
+  platform::Backend& Backend() { return under_->Backend(); }
+
+  HWND Create(int x, int y, int width, int height, HWND parent = nullptr) {
+    platform::WindowCreateParams params;
+    params.style = parent != nullptr ? WS_CHILD | WS_VISIBLE : 0;
+    params.classStyle = CS_OWNDC;
+    params.x = x;
+    params.y = y;
+    params.width = width;
+    params.height = height;
+    params.parent = parent;
+    params.proc = &Record;
+    params.caption = "contract";
+    params.className = "TContract";
+    HWND window = Backend().CreateWindowEx(params);
+    if (window != nullptr) created_.push_back(window);
+    return window;
+  }
+
+  bool Exists(HWND window) {
+    RECT rect{};
+    return Backend().GetClientRect(window, &rect) != FALSE;
+  }
+
+  std::unique_ptr<contract::BackendUnderTest> under_;
+  std::vector<HWND> created_;
+};
+
+TEST_P(BackendContract, CreationSendsCreateThenSizeWithTheClientSizeBeforeReturning) {
+  HWND created = nullptr;
+  gWhileHandling = [&](const Delivered& d) {
+    if (d.message == WM_CREATE) created = d.hwnd;
+  };
+  HWND top = Create(0, 0, 240, 160);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(created, top) << "WM_CREATE carries the handle CreateWindowEx returns";
+  EXPECT_EQ(Named(top), (std::vector<std::string>{"first WM_CREATE", "first WM_SIZE 240x160"}));
+
+  gDelivered.clear();
+  HWND child = Create(10, 20, 100, 50, top);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(Named(child, top),
+            (std::vector<std::string>{"first WM_CREATE", "first WM_SIZE 100x50"}));
+
+  for (const auto& [window, width, height] :
+       {std::tuple{top, 240, 160}, std::tuple{child, 100, 50}}) {
+    RECT rect{};
+    ASSERT_TRUE(Backend().GetClientRect(window, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, width);
+    EXPECT_EQ(rect.bottom, height);
+  }
+}
+
+// RedrawWindow, and the dispatch of a paint taken from the queue, both erase with the window's
+// own device context and paint before they return.
+TEST_P(BackendContract, RepaintIsSynchronousAndErasesFirst) {
+  HWND top = Create(0, 0, 120, 80);
+  ASSERT_NE(top, nullptr);
+  const HDC dc = Backend().GetDC(top);
+  ASSERT_NE(dc, nullptr);
+  const std::vector<std::string> paint = {"first WM_ERASEBKGND", "first WM_PAINT"};
+  const struct {
+    const char* how;
+    std::function<void()> paint;
+  } ways[] = {
+      {"RedrawWindow", [&] { EXPECT_TRUE(Backend().RedrawWindow(top)); }},
+      {"DispatchMessage(WM_PAINT)",
+       [&] {
+         MSG msg{};
+         msg.hwnd = top;
+         msg.message = WM_PAINT;
+         Backend().DispatchMessage(&msg);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    gDelivered.clear();
+    way.paint();
+    EXPECT_EQ(Named(top), paint);
+    for (const Delivered& d : gDelivered) {
+      if (d.message == WM_ERASEBKGND) {
+        EXPECT_EQ(d.wParam, reinterpret_cast<WPARAM>(dc));
+      }
+    }
+  }
+  Backend().ReleaseDC(top, dc);
+}
+
+TEST_P(BackendContract, DestroySendsDestroyParentFirstWhileEverythingStillExists) {
+  HWND top = Create(0, 0, 200, 100);
+  HWND child = Create(5, 5, 50, 40, top);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(child, nullptr);
+  gDelivered.clear();
+  std::vector<bool> bothExisted;
+  gWhileHandling = [&](const Delivered& d) {
+    if (d.message == WM_DESTROY) bothExisted.push_back(Exists(top) && Exists(child));
+  };
+
+  EXPECT_TRUE(Backend().DestroyWindow(top));
+
+  EXPECT_EQ(Named(top, child), (std::vector<std::string>{"first WM_DESTROY", "second WM_DESTROY"}));
+  EXPECT_EQ(bothExisted, (std::vector<bool>{true, true}));
+  for (HWND gone : {top, child}) {
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(Exists(gone));
+    EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
+}
+
+TEST_P(BackendContract, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
+  HWND top = Create(0, 0, 240, 160);
+  ASSERT_NE(top, nullptr);
+  const struct {
+    int x, y, width, height;
+    std::vector<std::string> sent;
+  } moves[] = {
+      {30, 40, 240, 160, {}},
+      {30, 40, 300, 200, {"first WM_SIZE 300x200"}},
+      {0, 0, 300, 200, {}},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(std::to_string(move.width) + "x" + std::to_string(move.height));
+    gDelivered.clear();
+    EXPECT_TRUE(Backend().MoveWindow(top, move.x, move.y, move.width, move.height));
+    EXPECT_EQ(Named(top), move.sent);
+  }
+}
+
+// The close request is the window system's; the backend only hands it on through the queue.
+// X11 and the fake queue WM_CLOSE itself; Windows queues WM_SYSCOMMAND, whose default handling
+// sends WM_CLOSE, so the test looks at what dispatching delivers.
+TEST_P(BackendContract, QueueHandsOnTheCloseRequestAndQuitWithoutClosingAnything) {
+  HWND top = Create(0, 0, 160, 120);
+  ASSERT_NE(top, nullptr);
+  MSG msg{};
+  while (Backend().PeekMessage(&msg)) Backend().DispatchMessage(&msg);
+  EXPECT_FALSE(Backend().PeekMessage(&msg)) << "an empty queue answers at once";
+
+  gDelivered.clear();
+  under_->RequestClose(top);
+  for (int round = 0; round < 50 && Named(top) != std::vector<std::string>{"first WM_CLOSE"};
+       ++round) {
+    ASSERT_TRUE(Backend().WaitMessage());
+    while (Backend().PeekMessage(&msg)) Backend().DispatchMessage(&msg);
+  }
+  EXPECT_EQ(Named(top), std::vector<std::string>{"first WM_CLOSE"});
+  EXPECT_TRUE(Exists(top)) << "closing is the program's decision";
+
+  Backend().PostQuitMessage(3);
+  ASSERT_TRUE(Backend().WaitMessage()) << "returns at once: a message is there";
+  bool quit = false;
+  while (!quit && Backend().PeekMessage(&msg)) quit = msg.message == WM_QUIT;
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_P(BackendContract, MessageBoxKeepsTheLastErrorCode) {
+  HWND owner = Create(0, 0, 160, 120);
+  ASSERT_NE(owner, nullptr);
+  for (DWORD code : {ERROR_INVALID_PIXEL_FORMAT, ERROR_SUCCESS, ERROR_INVALID_WINDOW_HANDLE}) {
+    SCOPED_TRACE(code);
+    under_->DismissNextBox("Contract box");
+    ::SetLastError(code);
+    EXPECT_EQ(Backend().MessageBox(owner, "SetPixelFormat failed.", "Contract box", -1, -1), IDOK);
+    EXPECT_EQ(::GetLastError(), code);
+    under_->Finish();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::ValuesIn(contract::Factories()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
