@@ -235,7 +235,7 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
     ASSERT_TRUE(set) << "format " << format << ", last error " << ::GetLastError();
 
     EXPECT_EQ(Deliveries(), (std::vector<Delivered>{{window, WM_CREATE, 0, 0},
-                                                    {window, WM_SIZE, 0, PackPoint(120, 80)}}));
+                                                    {window, WM_SIZE, 0, MakeLParam(120, 80)}}));
     EXPECT_EQ(backend_.GetDC(window), dcAtCreate);
     DeviceContext* live = LiveDeviceContext(dcAtCreate);
     ASSERT_NE(live, nullptr);
