@@ -40,6 +40,9 @@ void* Raw(Handle handle) {
 
 Win32Backend::Win32Backend() {
   sdk::SetDispatcher(&Forward);
+  // The handle behind the four WGL functions the control calls directly is taken now, from the
+  // system folder, before anything else could map a library of that name.
+  sdk::SystemOpenGlBound();
 }
 
 HMODULE Win32Backend::LoadLibraryW(LPCWSTR name) {

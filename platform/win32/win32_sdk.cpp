@@ -212,6 +212,13 @@ bool SwapBuffers(void* dc) {
 
 // --- WGL.
 
+bool SystemOpenGlBound() {
+  const WglFunctions& wgl = Wgl();
+  return wgl.createContext != nullptr && wgl.makeCurrent != nullptr &&
+         wgl.getCurrentContext != nullptr && wgl.getCurrentDC != nullptr &&
+         wgl.deleteContext != nullptr && wgl.getProcAddress != nullptr;
+}
+
 void* WglCreateContext(void* dc) {
   if (Wgl().createContext == nullptr) {
     SetMissingLibraryError();

@@ -26,7 +26,9 @@ bool SetPixelFormat(void* dc, int format, const void* descriptor);
 bool SwapBuffers(void* dc);
 
 // --- The system OpenGL library's WGL functions, bound through a handle of the system
-// "opengl32.dll" that this layer keeps for the life of the process.
+// "opengl32.dll" that this layer keeps for the life of the process (taken on the first call).
+// True when that handle and its WGL functions are there.
+bool SystemOpenGlBound();
 void* WglCreateContext(void* dc);
 bool WglMakeCurrent(void* dc, void* context);
 void* WglGetCurrentContext();
