@@ -219,7 +219,9 @@ def read_digits(width, height, rows, shift):
     return digits, ""
 
 
-class TallivoxOnWine(unittest.TestCase):
+class WineProgramCase(unittest.TestCase):
+    """Starting a Windows program under Wine, and ending it as a user closing its window."""
+
     def start(self, exe, cwd, overrides=None):
         program = Program(exe, cwd, overrides)
         self.addCleanup(program.kill)
@@ -241,6 +243,8 @@ class TallivoxOnWine(unittest.TestCase):
         self.assertIsNotNone(seen, "caption stayed '%s'" % caption(window))
         return window, int(seen.group(1))
 
+
+class TallivoxOnWine(WineProgramCase):
     def test_caption_digits_advancing_and_a_close_request_ending_with_status_0(self):
         with tempfile.TemporaryDirectory() as folder:
             program = self.start(ARGS.program, folder)
@@ -299,10 +303,36 @@ class TallivoxOnWine(unittest.TestCase):
                                          "loaded from " + folder)
 
 
+class TallivoxOnWineWithoutGlx(WineProgramCase):
+    """Run on a display without GLX (WITH_WINE_XVFB_OPTIONS="-extension GLX"), where Wine offers
+    no pixel format: the control's two-box report comes for real and the program goes on."""
+
+    def read_box(self, folder):
+        reader = self.start(ARGS.box_reader, folder)
+        self.assertEqual(reader.wait(40), 0, "no message box; output:\n" + reader.output())
+        return reader.output().splitlines()[-2:]
+
+    def test_no_pixel_format_shows_the_two_boxes_and_the_program_goes_on(self):
+        with tempfile.TemporaryDirectory() as folder:
+            program = self.start(ARGS.program, folder)
+            self.assertEqual(self.read_box(folder), ["Tallivox", "ChoosePixelFormat failed."])
+            caption_line, text = self.read_box(folder)
+            self.assertEqual(caption_line, "Tallivox")
+            self.assertRegex(text, r"^GetLastError: \d+$")
+
+            window = wait_for(main_window, 30)
+            self.assertIsNotNone(window, "no Tallivox window; output:\n" + program.output())
+            time.sleep(1.5)  # long enough for a caption update, had any frame been drawn
+            self.assertIsNone(program.process.poll(), "the program ended")
+            self.assertEqual(caption(window), CAPTION)
+            self.close_and_expect_status_0(program, window)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--planted", required=True)
     parser.add_argument("--load-time-import", required=True)
+    parser.add_argument("--box-reader", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -4,6 +4,7 @@
 # in files (Wine's helper processes keep pipes open); any other command (a test script) gets the
 # display and the prefix in its environment.
 #   with_wine.sh [NAME=VALUE ...] program.exe|command [arguments ...]
+# WITH_WINE_XVFB_OPTIONS adds options to the Xvfb command line (e.g. "-extension GLX").
 set -u
 
 settings=()
@@ -28,7 +29,9 @@ trap cleanup EXIT
 fifo="$work/displayfd"
 mkfifo "$fifo"
 exec 3<>"$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# shellcheck disable=SC2086 # the options are words
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${WITH_WINE_XVFB_OPTIONS:-} \
+  >/dev/null 2>&1 &
 xvfb=$!
 display=""
 read -r -t 20 display <&3 || true
