@@ -75,12 +75,12 @@ class XClient:
 class Program:
     """tallivox.exe (or another program) run through wine, output to files, never pipes."""
 
-    def __init__(self, exe, cwd, overrides=None):
+    def __init__(self, exe, cwd, overrides=None, arguments=()):
         env = dict(os.environ)
         if overrides:
             env["WINEDLLOVERRIDES"] = overrides
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(["wine", exe], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(["wine", exe, *arguments], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=self.log)
 
     def wait(self, seconds):
@@ -181,7 +181,8 @@ DIGITS = [
 
 
 def read_digits(width, height, rows, shift):
-    """The whole digits shown, or a reason why the image is not block digits on black.
+    """(the whole digits shown, whether more are cut off by the right edge, a problem): the
+    digits are None, with the problem, when the image is not block digits on black.
 
     `shift` is how many pixels the image lacks at its left and top edge."""
     def cell_on(left, top):
@@ -202,28 +203,31 @@ def read_digits(width, height, rows, shift):
             for c in range(12):
                 on = cell_on(left0 + 16 * c, top0 + 16 * r)
                 if on is None:
-                    return None, "cell %d,%d of box %d is not uniform" % (r, c, box)
+                    return None, False, "cell %d,%d of box %d is not uniform" % (r, c, box)
                 line += "O" if on else " "
             cells.append(line)
         if cells == [" " * 12] * 11:
             break
         if cells not in DIGITS:
-            return None, "box %d is no digit: %s" % (box, cells)
+            return None, False, "box %d is no digit: %s" % (box, cells)
         digits += str(DIGITS.index(cells))
         box += 1
+    cut_left = 10 - shift + 192 * box
+    cut = box == len(digits) and any(
+        white(rows[y][x]) for y in range(10 - shift, 186 - shift) for x in range(cut_left, width))
     for y in range(height):
         for x in range(width):
             inside = 10 - shift <= y < 186 - shift and x >= 10 - shift
             if not inside and white(rows[y][x]):
-                return None, "white pixel outside the digits at %d,%d" % (x, y)
-    return digits, ""
+                return None, False, "white pixel outside the digits at %d,%d" % (x, y)
+    return digits, cut, ""
 
 
 class WineProgramCase(unittest.TestCase):
     """Starting a Windows program under Wine, and ending it as a user closing its window."""
 
-    def start(self, exe, cwd, overrides=None):
-        program = Program(exe, cwd, overrides)
+    def start(self, exe, cwd, overrides=None, arguments=()):
+        program = Program(exe, cwd, overrides, arguments)
         self.addCleanup(program.kill)
         return program
 
@@ -256,17 +260,26 @@ class TallivoxOnWine(WineProgramCase):
 
             gl_window = offscreen_gl_window()
             self.assertIsNotNone(gl_window, run(["xwininfo", "-root", "-tree"]))
-            numbers = []
+            readings = []
             for _ in range(2):
                 width, height, rows = screenshot(gl_window)
                 shift = CLIENT[0] - width  # Wine's copy lacks a pixel at the left and top
                 self.assertIn(shift, (0, 1))
-                digits, problem = read_digits(width, height, rows, shift)
+                digits, cut, problem = read_digits(width, height, rows, shift)
                 self.assertIsNotNone(digits, problem)
                 self.assertNotEqual(digits, "", "no digits at (10, 10)")
-                numbers.append(int(digits))
+                readings.append((digits, cut, rows))
                 time.sleep(0.5)
-            self.assertGreater(numbers[1], numbers[0], "the frame number did not advance")
+            # Only three digits fit whole; a fourth shows cut at the right edge.
+            (first, first_cut, first_rows), (second, second_cut, second_rows) = readings
+            self.assertNotEqual(first_rows, second_rows, "the drawing did not change")
+            if not first_cut and not second_cut:
+                self.assertGreater(int(second), int(first), "the frame number did not advance")
+            elif len(second) + second_cut == len(first) + first_cut:
+                self.assertGreaterEqual(int(second), int(first), "the frame number went back")
+            else:
+                self.assertGreater(len(second) + second_cut, len(first) + first_cut,
+                                   "the frame number lost digits")
             self.close_and_expect_status_0(program, window)
 
     def test_a_planted_opengl32_is_not_loaded(self):
@@ -303,6 +316,39 @@ class TallivoxOnWine(WineProgramCase):
                                          "loaded from " + folder)
 
 
+class TallivoxExecutable(WineProgramCase):
+    """The file itself: what it imports, its subsystem, and the resources Windows reads."""
+
+    def test_a_gui_program_importing_system_dlls_only(self):
+        dump = run([ARGS.objdump, "-p", ARGS.program])
+        imports = {line.split(":", 1)[1].strip().lower()
+                   for line in dump.splitlines() if "DLL Name:" in line}
+        self.assertTrue(imports, dump)
+        self.assertLessEqual(imports, {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"})
+        # The system OpenGL library is loaded from the system folder at run time instead.
+        self.assertNotIn("opengl32.dll", imports)
+        self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+
+    def test_manifest_and_version_resource(self):
+        file = run(["winepath", "-w", ARGS.program]).strip()
+        with tempfile.TemporaryDirectory() as folder:
+            reader = self.start(ARGS.resource_reader, folder, arguments=(file,))
+            self.assertEqual(reader.wait(30), 0, reader.output())
+            output = reader.output()
+        lines = output.splitlines()
+        for line in ("ProductName=Tallivox", "ProductVersion=0.03", "FileVersion=0.03",
+                     "OriginalFilename=tallivox.exe"):
+            self.assertIn(line, lines)
+        manifest = output[output.index("<?xml"):]
+        for needle in ('<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">'
+                       'true/pm</dpiAware>',
+                       '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">'
+                       'PerMonitor</dpiAwareness>',
+                       'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
+                       '<requestedExecutionLevel level="asInvoker"'):
+            self.assertIn(needle, " ".join(manifest.split()))
+
+
 class TallivoxOnWineWithoutGlx(WineProgramCase):
     """Run on a display without GLX (WITH_WINE_XVFB_OPTIONS="-extension GLX"), where Wine offers
     no pixel format: the control's two-box report comes for real and the program goes on."""
@@ -334,5 +380,7 @@ if __name__ == "__main__":
     parser.add_argument("--planted", required=True)
     parser.add_argument("--load-time-import", required=True)
     parser.add_argument("--box-reader", required=True)
+    parser.add_argument("--resource-reader", required=True)
+    parser.add_argument("--objdump", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
