@@ -26,15 +26,14 @@ int wmain(int argc, wchar_t** argv) {
   if (size == 0) return 1;
   std::vector<char> info(size);
   if (!::GetFileVersionInfoW(file, 0, size, info.data())) return 1;
-  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion",
-                              L"FileDescription", L"OriginalFilename"}) {
+  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription",
+                              L"OriginalFilename"}) {
     std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     wchar_t* value = nullptr;
     UINT length = 0;
     if (::VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) &&
         value != nullptr) {
-      std::printf("%s=%s\n", Utf8(name, -1).c_str(),
-                  Utf8(value, -1).c_str());
+      std::printf("%s=%s\n", Utf8(name, -1).c_str(), Utf8(value, -1).c_str());
     }
   }
 
