@@ -41,8 +41,10 @@ class PlantedLibraries {
     working_ = fs::temp_directory_path() / "tallivox-planted-working";
     fs::create_directories(working_);
     for (const fs::path& folder : {ProgramFolder(), working_}) {
-      fs::copy_file(planted, folder / "opengl32.dll", fs::copy_options::overwrite_existing);
+      // Left over by an interrupted run, perhaps; copy_file cannot overwrite here.
+      fs::remove(folder / "opengl32.dll");
       fs::remove(folder / kMarker);
+      fs::copy_file(planted, folder / "opengl32.dll");
     }
     previous_ = fs::current_path();
     fs::current_path(working_);
