@@ -259,3 +259,18 @@ TEST_F(Win32Windows, TheMessageBoxIsModalOwnedByTheActiveWindowAndKeepsTheLastEr
 }
 
 }  // namespace
+
+namespace {
+
+// A GUI program has no console: the entry routine's one-line start-up failure goes to a box.
+TEST(Win32StartUp, AStartUpFailureLineIsShownInAMessageBox) {
+  probe::SeenMessageBox seen;
+  std::thread closer([&seen] { seen = probe::CloseNextMessageBox(10000); });
+  CurrentBackend().ReportStartUpFailure("tallivox: cannot create the window of FormMain");
+  closer.join();
+  ASSERT_TRUE(seen.found) << "no message box appeared";
+  EXPECT_EQ(seen.text, "tallivox: cannot create the window of FormMain");
+  EXPECT_EQ(seen.caption, "Tallivox");
+}
+
+}  // namespace
