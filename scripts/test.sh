@@ -10,7 +10,8 @@ if [ "${1:-}" = "--windows" ]; then
   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
   cmake --build build-win32 -j "$(nproc)"
   cd build-win32
-  exec ctest --output-on-failure --timeout 600
+  # Each program waits mostly on its own Wine prefix starting up; two at a time fit two cores.
+  exec ctest --output-on-failure --timeout 600 -j 2
 fi
 
 build=build
