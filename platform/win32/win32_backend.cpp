@@ -129,19 +129,19 @@ int Win32Backend::wglGetSwapIntervalEXT() {
 }
 
 HWND Win32Backend::CreateWindowEx(const WindowCreateParams& params) {
-  sdk::WindowSpec spec;
-  spec.classStyle = params.classStyle;
-  spec.style = params.style;
-  spec.exStyle = params.exStyle;
-  spec.x = params.x;
-  spec.y = params.y;
-  spec.clientWidth = params.width;
-  spec.clientHeight = params.height;
-  spec.parent = Raw(params.parent);
-  spec.target = TargetOf(params.proc);
-  spec.caption = sdk::Utf16FromUtf8(params.caption);
-  spec.className = sdk::Utf16FromUtf8(params.className);
-  return static_cast<HWND>(sdk::MakeWindow(spec));
+  sdk::WindowRequest request;
+  request.classStyle = params.classStyle;
+  request.style = params.style;
+  request.exStyle = params.exStyle;
+  request.x = params.x;
+  request.y = params.y;
+  request.clientWidth = params.width;
+  request.clientHeight = params.height;
+  request.parent = Raw(params.parent);
+  request.target = TargetOf(params.proc);
+  request.caption = sdk::Utf16FromUtf8(params.caption);
+  request.className = sdk::Utf16FromUtf8(params.className);
+  return static_cast<HWND>(sdk::MakeWindow(request));
 }
 BOOL Win32Backend::DestroyWindow(HWND window) {
   return sdk::DestroyWindow(Raw(window)) ? TRUE : FALSE;

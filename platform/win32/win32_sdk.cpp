@@ -268,14 +268,15 @@ void SetDispatcher(Dispatcher dispatcher) {
   gDispatcher = dispatcher;
 }
 
-void* MakeWindow(const WindowSpec& spec) {
-  const wchar_t* className = ClassFor(spec.className, spec.classStyle);
+void* MakeWindow(const WindowRequest& request) {
+  const wchar_t* className = ClassFor(request.className, request.classStyle);
   if (className == nullptr) return nullptr;
-  SIZE outer = OuterSize(nullptr, spec.style, spec.exStyle, spec.clientWidth, spec.clientHeight);
+  SIZE outer =
+      OuterSize(nullptr, request.style, request.exStyle, request.clientWidth, request.clientHeight);
   return ::CreateWindowExW(
-      spec.exStyle, className, reinterpret_cast<const wchar_t*>(spec.caption.c_str()), spec.style,
-      spec.x, spec.y, outer.cx, outer.cy, static_cast<HWND>(spec.parent), nullptr,
-      ::GetModuleHandleW(nullptr), reinterpret_cast<void*>(spec.target));
+      request.exStyle, className, reinterpret_cast<const wchar_t*>(request.caption.c_str()),
+      request.style, request.x, request.y, outer.cx, outer.cy, static_cast<HWND>(request.parent),
+      nullptr, ::GetModuleHandleW(nullptr), reinterpret_cast<void*>(request.target));
 }
 bool DestroyWindow(void* window) {
   return ::DestroyWindow(static_cast<HWND>(window)) != FALSE;

@@ -43,7 +43,7 @@ using Dispatcher = std::intptr_t (*)(std::uintptr_t target, void* window, std::u
                                      std::uintptr_t wParam, std::intptr_t lParam);
 void SetDispatcher(Dispatcher dispatcher);
 
-struct WindowSpec {
+struct WindowRequest {
   std::uint32_t classStyle = 0;
   std::uint32_t style = 0;
   std::uint32_t exStyle = 0;
@@ -56,7 +56,7 @@ struct WindowSpec {
   std::u16string caption;
   std::u16string className;
 };
-void* MakeWindow(const WindowSpec& spec);
+void* MakeWindow(const WindowRequest& request);
 bool DestroyWindow(void* window);
 bool ShowWindow(void* window, int command);
 bool SetCaption(void* window, const std::u16string& text);
