@@ -1,6 +1,6 @@
 // The entry routine.
-#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/UnitMain.h"
 #include "app/program_modules.h"
@@ -10,7 +10,7 @@
 int main() {
   std::string problem;
   if (!platform::CurrentBackend().Ready(problem)) {
-    std::fprintf(stderr, "tallivox: %s\n", problem.c_str());
+    platform::CurrentBackend().ReportStartUpFailure("tallivox: " + problem);
     return 1;
   }
 
@@ -25,7 +25,7 @@ int main() {
     Application->Run();
   } catch (const std::exception& error) {
     // A fault in the form resource, or a window the system would not create: one clear line.
-    std::fprintf(stderr, "tallivox: %s\n", error.what());
+    platform::CurrentBackend().ReportStartUpFailure(std::string("tallivox: ") + error.what());
     status = 1;
   }
   ProgramModulesShutDown();

@@ -1,7 +1,8 @@
-// The one internal interface that every platform backend implements (x11 now, a recording fake
-// for tests, win32 later). The Windows-named free functions of windows_api.h forward here.
+// The one internal interface that every platform backend implements (x11, win32, and a recording
+// fake for tests). The Windows-named free functions of windows_api.h forward here.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/windows_types.h"
@@ -107,9 +108,16 @@ class Backend {
   virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                          int y) = 0;
   virtual void GetScreenSize(int* width, int* height) = 0;
+
+  // Shows a one-line start-up failure where the user will see it: standard error by default,
+  // a message box where a program has no console (Windows).
+  virtual void ReportStartUpFailure(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 };
 
-// The backend in use. Until SetBackend is called this is the X11 backend, made on first use.
+// The backend in use. Until SetBackend is called this is the target platform's backend (X11, or
+// Win32 on Windows), made on first use.
 Backend& CurrentBackend();
 // Tests install a fake here; nullptr returns to the default backend.
 void SetBackend(Backend* backend);

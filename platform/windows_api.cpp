@@ -5,13 +5,15 @@
 #include "platform/backend.h"
 
 namespace {
+#ifndef _WIN32
 thread_local DWORD tLastError = ERROR_SUCCESS;
+#endif
 platform::Backend* gInstalled = nullptr;
 }  // namespace
 
 namespace platform {
 
-Backend& DefaultBackend();  // the X11 backend, platform/x11
+Backend& DefaultBackend();  // the target's backend: platform/x11, or platform/win32
 
 Backend& CurrentBackend() {
   return gInstalled != nullptr ? *gInstalled : DefaultBackend();
@@ -44,12 +46,15 @@ PROC OpenGL32WglExport(LPCSTR name) {
 
 using platform::CurrentBackend;
 
+#ifndef _WIN32
+// On Windows the system keeps the code (platform/win32).
 DWORD GetLastError() {
   return tLastError;
 }
 void SetLastError(DWORD code) {
   tLastError = code;
 }
+#endif
 
 HMODULE LoadLibraryW(LPCWSTR name) {
   return CurrentBackend().LoadLibraryW(name);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Tallivox need on Debian 12, skipping what is
 # already there. Needs root (or sudo) only when something is missing.
+#   setup.sh [--windows]
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,17 @@ packages=(
   imagemagick                         # screenshots as PNG
   valgrind                            # the benchmark's instructions per frame (callgrind)
 )
+
+# --windows: also what the Windows build and its tests under Wine need (64-bit Wine only; no
+# i386 architecture). Wine loads the X libraries below at run time, so they are listed here.
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+    wine wine64 fonts-wine
+    libgl1 libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1 libxrandr2 libxrender1
+    libxxf86vm1
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Builds Tallivox and runs every test. With --sanitize the build uses ASan + UBSan.
+# Builds Tallivox and runs every test. With --sanitize the build uses ASan + UBSan; with
+# --windows it builds tallivox.exe and runs the Windows suite under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# --windows: the Windows program cross-built with mingw-w64, and its tests under Wine.
+if [ "${1:-}" = "--windows" ]; then
+  bash scripts/setup.sh --windows
+  cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+  cmake --build build-win32 -j "$(nproc)"
+  cd build-win32
+  # Each program waits mostly on its own Wine prefix starting up; two at a time fit two cores.
+  exec ctest --output-on-failure --timeout 600 -j 2
+fi
 
 build=build
 flags=()

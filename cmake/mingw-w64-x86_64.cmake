@@ -1,0 +1,15 @@
+# Cross-builds the 64-bit Windows program with Debian's mingw-w64 (the posix threads variant, so
+# that std::thread is there for the tests). Use: cmake -DCMAKE_TOOLCHAIN_FILE=<this file> ...
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TALLIVOX_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TALLIVOX_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TALLIVOX_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TALLIVOX_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TALLIVOX_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,102 @@
+// The SDK calls behind win32_probe.h.
+#include "platform/win32/probe/win32_probe.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win32/win32_sdk.h"
+
+namespace platform::win32::probe {
+namespace {
+
+std::string Utf8(const wchar_t* text, std::size_t length) {
+  return sdk::Utf8FromUtf16(std::u16string(reinterpret_cast<const char16_t*>(text), length));
+}
+
+struct Search {
+  DWORD process = 0;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<Search*>(context);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t className[16] = {};
+  ::GetClassNameW(window, className, 16);
+  if (process == search->process && ::IsWindowVisible(window) &&
+      std::wstring(className) == L"#32770") {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::string ModulePath(void* module) {
+  wchar_t path[MAX_PATH] = {};
+  DWORD length = ::GetModuleFileNameW(static_cast<HMODULE>(module), path, MAX_PATH);
+  return Utf8(path, length);
+}
+
+std::string SystemFolder() {
+  wchar_t path[MAX_PATH] = {};
+  UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
+  return Utf8(path, length);
+}
+
+bool ModuleMapped(const std::u16string& name) {
+  return ::GetModuleHandleW(reinterpret_cast<const wchar_t*>(name.c_str())) != nullptr;
+}
+
+std::uint32_t ClassStyle(void* window) {
+  return static_cast<std::uint32_t>(::GetClassLongPtrW(static_cast<HWND>(window), GCL_STYLE));
+}
+
+std::string WindowText(void* window) {
+  wchar_t text[512] = {};
+  int length = ::GetWindowTextW(static_cast<HWND>(window), text, 512);
+  return Utf8(text, static_cast<std::size_t>(length));
+}
+
+bool Activate(void* window) {
+  ::SetForegroundWindow(static_cast<HWND>(window));
+  return ::SetActiveWindow(static_cast<HWND>(window)) != nullptr ||
+         ::GetActiveWindow() == static_cast<HWND>(window);
+}
+
+void* ActiveWindow() {
+  return ::GetActiveWindow();
+}
+
+bool PostToWindow(void* window, std::uint32_t message) {
+  return ::PostMessageW(static_cast<HWND>(window), message, 0, 0) != FALSE;
+}
+
+SeenMessageBox CloseNextMessageBox(int timeoutMs) {
+  SeenMessageBox seen;
+  Search search;
+  search.process = ::GetCurrentProcessId();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (search.found == nullptr && std::chrono::steady_clock::now() < deadline) {
+    ::EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (search.found == nullptr) return seen;
+  HWND box = search.found;
+  seen.found = true;
+  wchar_t text[512] = {};
+  // The text of a message box is its static control 0xFFFF.
+  UINT length = ::GetDlgItemTextW(box, 0xFFFF, text, 512);
+  seen.text = Utf8(text, length);
+  int captionLength = ::GetWindowTextW(box, text, 512);
+  seen.caption = Utf8(text, static_cast<std::size_t>(captionLength));
+  seen.owner = ::GetWindow(box, GW_OWNER);
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return seen;
+}
+
+}  // namespace platform::win32::probe

@@ -1,0 +1,33 @@
+// What the Windows tests look at from outside the backend (module paths, window class styles,
+// the message box on screen), as SDK calls in neutral types. Linked into tests only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::win32::probe {
+
+// The file a loaded module was mapped from (UTF-8), and the system folder.
+std::string ModulePath(void* module);
+std::string SystemFolder();
+// True when a module of this file name (e.g. "opengl32.dll") is mapped into the process.
+bool ModuleMapped(const std::u16string& name);
+
+std::uint32_t ClassStyle(void* window);
+std::string WindowText(void* window);
+bool Activate(void* window);
+void* ActiveWindow();
+bool PostToWindow(void* window, std::uint32_t message);
+
+// A message box of this process, as another thread saw it before pressing its OK button.
+struct SeenMessageBox {
+  bool found = false;
+  std::string text;
+  std::string caption;
+  void* owner = nullptr;
+};
+// Waits up to timeoutMs for a message box of this process, reads it and closes it with OK.
+// Meant to run on a second thread while the first is inside the modal box.
+SeenMessageBox CloseNextMessageBox(int timeoutMs);
+
+}  // namespace platform::win32::probe

@@ -1,0 +1,385 @@
+// The only file of the program that includes the Windows SDK: thin calls into kernel32, user32,
+// gdi32 and the system opengl32.dll, in the neutral types of win32_sdk.h.
+#include "platform/win32/win32_sdk.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the layout the program declares");
+
+namespace platform::win32::sdk {
+namespace {
+
+// --- The system OpenGL library, for the WGL functions this layer calls itself.
+
+struct WglFunctions {
+  HMODULE library = nullptr;
+  HGLRC(WINAPI* createContext)(HDC) = nullptr;
+  BOOL(WINAPI* makeCurrent)(HDC, HGLRC) = nullptr;
+  HGLRC(WINAPI* getCurrentContext)() = nullptr;
+  HDC(WINAPI* getCurrentDC)() = nullptr;
+  BOOL(WINAPI* deleteContext)(HGLRC) = nullptr;
+  PROC(WINAPI* getProcAddress)(LPCSTR) = nullptr;
+};
+
+template <class Function>
+void Bind(HMODULE library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+}
+
+// Loaded once and never freed, so the control's window tear-down can still reach these after
+// the binding has freed its own handle. Null members when the library or a name is missing.
+const WglFunctions& Wgl() {
+  static const WglFunctions functions = [] {
+    WglFunctions loaded;
+    // Loading is not the caller's call: its last-error code must survive it.
+    DWORD saved = ::GetLastError();
+    struct Restore {
+      DWORD code;
+      ~Restore() { ::SetLastError(code); }
+    } restore{saved};
+    loaded.library = ::LoadLibraryExW(L"opengl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (loaded.library == nullptr) return loaded;
+    Bind(loaded.library, "wglCreateContext", loaded.createContext);
+    Bind(loaded.library, "wglMakeCurrent", loaded.makeCurrent);
+    Bind(loaded.library, "wglGetCurrentContext", loaded.getCurrentContext);
+    Bind(loaded.library, "wglGetCurrentDC", loaded.getCurrentDC);
+    Bind(loaded.library, "wglDeleteContext", loaded.deleteContext);
+    Bind(loaded.library, "wglGetProcAddress", loaded.getProcAddress);
+    return loaded;
+  }();
+  return functions;
+}
+
+// The reason a WGL call could not even be made: the library, or the name, was not there.
+void SetMissingLibraryError() {
+  ::SetLastError(Wgl().library == nullptr ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND);
+}
+
+// --- Windows.
+
+Dispatcher gDispatcher = nullptr;
+
+// Messages the framework handles. Everything else (non-client painting, activation, system
+// commands, WM_SETTEXT, ...) is the system's default handling.
+bool ForFramework(UINT message) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_SIZE:
+    case WM_PAINT:
+    case WM_CLOSE:
+    case WM_ERASEBKGND:
+    case WM_MOUSEACTIVATE:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSELEAVE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return ::DefWindowProcW(window, message, wParam, lParam);
+  }
+  auto target = static_cast<std::uintptr_t>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  if (target == 0 || gDispatcher == nullptr || !ForFramework(message))
+    return ::DefWindowProcW(window, message, wParam, lParam);
+
+  if (message == WM_PAINT) {
+    // The framework paints between BeginPaint and EndPaint, which validate the window (and send
+    // WM_ERASEBKGND first when the update region asks for erasing).
+    PAINTSTRUCT paint;
+    ::BeginPaint(window, &paint);
+    gDispatcher(target, window, message, wParam, lParam);
+    ::EndPaint(window, &paint);
+    return 0;
+  }
+  LRESULT result = gDispatcher(target, window, message, wParam, lParam);
+  // A control that leaves the activation to the default answers 0.
+  if (message == WM_MOUSEACTIVATE && result == 0)
+    return ::DefWindowProcW(window, message, wParam, lParam);
+  return result;
+}
+
+std::mutex gClassMutex;
+
+// One registered class per class name and style: the framework names classes after the control
+// class, and CS_OWNDC (or its absence) is part of what a class gives its windows.
+const wchar_t* ClassFor(const std::u16string& name, UINT style) {
+  std::lock_guard<std::mutex> lock(gClassMutex);
+  static std::map<std::pair<std::u16string, UINT>, std::wstring> registered;
+  auto key = std::make_pair(name, style);
+  if (auto found = registered.find(key); found != registered.end()) return found->second.c_str();
+  std::wstring className(name.begin(), name.end());
+  if (className.empty()) className = L"Tallivox window";
+  bool nameTaken = false;
+  for (const auto& entry : registered) nameTaken = nameTaken || entry.first.first == name;
+  if (nameTaken) className += L":" + std::to_wstring(style);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = style;
+  windowClass.lpfnWndProc = &WindowProcedure;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  // Windows with their own device context (OpenGL) cover their whole area themselves.
+  windowClass.hbrBackground =
+      (style & CS_OWNDC) != 0 ? nullptr : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = className.c_str();
+  if (::RegisterClassExW(&windowClass) == 0) return nullptr;
+  return registered.emplace(key, className).first->second.c_str();
+}
+
+// The outer size of a window whose client area is width x height.
+SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
+  RECT rect{0, 0, width, height};
+  if ((style & WS_CHILD) == 0) {
+    if (window != nullptr) {
+      style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+      exStyle = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
+    }
+    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  }
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+}  // namespace
+
+// --- Kernel.
+
+std::uint32_t LastError() {
+  return ::GetLastError();
+}
+void SetLastErrorCode(std::uint32_t code) {
+  ::SetLastError(code);
+}
+void* LoadSystemLibrary(const char16_t* name) {
+  return ::LoadLibraryExW(reinterpret_cast<const wchar_t*>(name), nullptr,
+                          LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+bool ReleaseModule(void* module) {
+  return ::FreeLibrary(static_cast<HMODULE>(module)) != FALSE;
+}
+Proc ExportAddress(void* module, const char* name) {
+  return reinterpret_cast<Proc>(
+      reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name)));
+}
+bool PerformanceFrequency(std::int64_t* frequency) {
+  LARGE_INTEGER value;
+  if (::QueryPerformanceFrequency(&value) == FALSE) return false;
+  *frequency = value.QuadPart;
+  return true;
+}
+bool PerformanceCounter(std::int64_t* count) {
+  LARGE_INTEGER value;
+  if (::QueryPerformanceCounter(&value) == FALSE) return false;
+  *count = value.QuadPart;
+  return true;
+}
+
+// --- GDI.
+
+int ChoosePixelFormat(void* dc, const void* descriptor) {
+  PIXELFORMATDESCRIPTOR requested;
+  std::memcpy(&requested, descriptor, sizeof(requested));
+  return ::ChoosePixelFormat(static_cast<HDC>(dc), &requested);
+}
+bool SetPixelFormat(void* dc, int format, const void* descriptor) {
+  PIXELFORMATDESCRIPTOR requested;
+  std::memcpy(&requested, descriptor, sizeof(requested));
+  return ::SetPixelFormat(static_cast<HDC>(dc), format, &requested) != FALSE;
+}
+bool SwapBuffers(void* dc) {
+  return ::SwapBuffers(static_cast<HDC>(dc)) != FALSE;
+}
+
+// --- WGL.
+
+bool SystemOpenGlBound() {
+  const WglFunctions& wgl = Wgl();
+  return wgl.createContext != nullptr && wgl.makeCurrent != nullptr &&
+         wgl.getCurrentContext != nullptr && wgl.getCurrentDC != nullptr &&
+         wgl.deleteContext != nullptr && wgl.getProcAddress != nullptr;
+}
+
+void* WglCreateContext(void* dc) {
+  if (Wgl().createContext == nullptr) {
+    SetMissingLibraryError();
+    return nullptr;
+  }
+  return Wgl().createContext(static_cast<HDC>(dc));
+}
+bool WglMakeCurrent(void* dc, void* context) {
+  if (Wgl().makeCurrent == nullptr) {
+    SetMissingLibraryError();
+    return false;
+  }
+  return Wgl().makeCurrent(static_cast<HDC>(dc), static_cast<HGLRC>(context)) != FALSE;
+}
+void* WglGetCurrentContext() {
+  if (Wgl().getCurrentContext == nullptr) {
+    SetMissingLibraryError();
+    return nullptr;
+  }
+  return Wgl().getCurrentContext();
+}
+void* WglGetCurrentDC() {
+  if (Wgl().getCurrentDC == nullptr) {
+    SetMissingLibraryError();
+    return nullptr;
+  }
+  return Wgl().getCurrentDC();
+}
+bool WglDeleteContext(void* context) {
+  if (Wgl().deleteContext == nullptr) {
+    SetMissingLibraryError();
+    return false;
+  }
+  return Wgl().deleteContext(static_cast<HGLRC>(context)) != FALSE;
+}
+Proc WglGetProcAddress(const char* name) {
+  if (Wgl().getProcAddress == nullptr) {
+    SetMissingLibraryError();
+    return nullptr;
+  }
+  return reinterpret_cast<Proc>(reinterpret_cast<void*>(Wgl().getProcAddress(name)));
+}
+
+// --- Windows and messages.
+
+void SetDispatcher(Dispatcher dispatcher) {
+  gDispatcher = dispatcher;
+}
+
+void* MakeWindow(const WindowRequest& request) {
+  const wchar_t* className = ClassFor(request.className, request.classStyle);
+  if (className == nullptr) return nullptr;
+  SIZE outer =
+      OuterSize(nullptr, request.style, request.exStyle, request.clientWidth, request.clientHeight);
+  return ::CreateWindowExW(
+      request.exStyle, className, reinterpret_cast<const wchar_t*>(request.caption.c_str()),
+      request.style, request.x, request.y, outer.cx, outer.cy, static_cast<HWND>(request.parent),
+      nullptr, ::GetModuleHandleW(nullptr), reinterpret_cast<void*>(request.target));
+}
+bool DestroyWindow(void* window) {
+  return ::DestroyWindow(static_cast<HWND>(window)) != FALSE;
+}
+bool ShowWindow(void* window, int command) {
+  ::ShowWindow(static_cast<HWND>(window), command);  // answers the previous visibility
+  return true;
+}
+bool SetCaption(void* window, const std::u16string& text) {
+  return ::SetWindowTextW(static_cast<HWND>(window),
+                          reinterpret_cast<const wchar_t*>(text.c_str())) != FALSE;
+}
+bool GetClientRect(void* window, std::int32_t rect[4]) {
+  RECT client;
+  if (::GetClientRect(static_cast<HWND>(window), &client) == FALSE) return false;
+  rect[0] = client.left;
+  rect[1] = client.top;
+  rect[2] = client.right;
+  rect[3] = client.bottom;
+  return true;
+}
+bool MoveWindow(void* window, int x, int y, int clientWidth, int clientHeight) {
+  auto handle = static_cast<HWND>(window);
+  auto style = static_cast<DWORD>(::GetWindowLongPtrW(handle, GWL_STYLE));
+  SIZE outer = OuterSize(handle, style, 0, clientWidth, clientHeight);
+  return ::MoveWindow(handle, x, y, outer.cx, outer.cy, TRUE) != FALSE;
+}
+void* GetDC(void* window) {
+  return ::GetDC(static_cast<HWND>(window));
+}
+int ReleaseDC(void* window, void* dc) {
+  return ::ReleaseDC(static_cast<HWND>(window), static_cast<HDC>(dc));
+}
+bool RedrawWindow(void* window) {
+  return ::RedrawWindow(static_cast<HWND>(window), nullptr, nullptr,
+                        RDW_INVALIDATE | RDW_UPDATENOW) != FALSE;
+}
+std::intptr_t Send(void* window, std::uint32_t message, std::uintptr_t wParam,
+                   std::intptr_t lParam) {
+  return ::SendMessageW(static_cast<HWND>(window), message, wParam, lParam);
+}
+
+bool Peek(Message* message) {
+  MSG taken;
+  if (::PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE) == FALSE) return false;
+  message->window = taken.hwnd;
+  message->message = taken.message;
+  message->wParam = taken.wParam;
+  message->lParam = taken.lParam;
+  message->time = taken.time;
+  message->x = taken.pt.x;
+  message->y = taken.pt.y;
+  return true;
+}
+bool WaitMessage() {
+  return ::WaitMessage() != FALSE;
+}
+std::intptr_t Dispatch(const Message& message) {
+  MSG given{};
+  given.hwnd = static_cast<HWND>(message.window);
+  given.message = message.message;
+  given.wParam = message.wParam;
+  given.lParam = message.lParam;
+  given.time = message.time;
+  given.pt.x = message.x;
+  given.pt.y = message.y;
+  ::TranslateMessage(&given);
+  return ::DispatchMessageW(&given);
+}
+void PostQuitMessage(int exitCode) {
+  ::PostQuitMessage(exitCode);
+}
+
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption) {
+  HWND parent = owner != nullptr ? static_cast<HWND>(owner) : ::GetActiveWindow();
+  return ::MessageBoxW(parent, reinterpret_cast<const wchar_t*>(text.c_str()),
+                       reinterpret_cast<const wchar_t*>(caption.c_str()), MB_OK);
+}
+void ScreenSize(int* width, int* height) {
+  *width = ::GetSystemMetrics(SM_CXSCREEN);
+  *height = ::GetSystemMetrics(SM_CYSCREEN);
+}
+
+// --- Text.
+
+std::u16string Utf16FromUtf8(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::u16string text(static_cast<std::size_t>(length), u'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                        reinterpret_cast<wchar_t*>(text.data()), length);
+  return text;
+}
+std::string Utf8FromUtf16(const std::u16string& utf16) {
+  if (utf16.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(utf16.data());
+  int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(utf16.size()), nullptr, 0,
+                                     nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(utf16.size()), text.data(), length,
+                        nullptr, nullptr);
+  return text;
+}
+
+}  // namespace platform::win32::sdk

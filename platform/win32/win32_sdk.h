@@ -1,0 +1,96 @@
+// The bridge to the Windows SDK: the calls the Win32 backend makes, in neutral types. Only
+// win32_sdk.cpp includes <windows.h>; nothing here may name a type of either side, and no name
+// here may be one that <windows.h> defines as a macro.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::win32::sdk {
+
+using Proc = void (*)();
+
+// --- Kernel. Every failure leaves the system's last-error code as the system set it.
+std::uint32_t LastError();
+void SetLastErrorCode(std::uint32_t code);
+// LoadLibraryExW restricted to the system folder: never the working or application folder.
+void* LoadSystemLibrary(const char16_t* name);
+bool ReleaseModule(void* module);
+Proc ExportAddress(void* module, const char* name);
+bool PerformanceFrequency(std::int64_t* frequency);
+bool PerformanceCounter(std::int64_t* count);
+
+// --- GDI. `descriptor` points at a 40-byte PIXELFORMATDESCRIPTOR.
+int ChoosePixelFormat(void* dc, const void* descriptor);
+bool SetPixelFormat(void* dc, int format, const void* descriptor);
+bool SwapBuffers(void* dc);
+
+// --- The system OpenGL library's WGL functions, bound through a handle of the system
+// "opengl32.dll" that this layer keeps for the life of the process (taken on the first call).
+// True when that handle and its WGL functions are there.
+bool SystemOpenGlBound();
+void* WglCreateContext(void* dc);
+bool WglMakeCurrent(void* dc, void* context);
+void* WglGetCurrentContext();
+void* WglGetCurrentDC();
+bool WglDeleteContext(void* context);
+Proc WglGetProcAddress(const char* name);
+
+// --- Windows and messages.
+// Every window's messages reach `dispatcher` with the `target` given at its creation; the ones
+// the window procedure keeps for itself (non-client work, activation, ...) go to DefWindowProcW.
+using Dispatcher = std::intptr_t (*)(std::uintptr_t target, void* window, std::uint32_t message,
+                                     std::uintptr_t wParam, std::intptr_t lParam);
+void SetDispatcher(Dispatcher dispatcher);
+
+struct WindowRequest {
+  std::uint32_t classStyle = 0;
+  std::uint32_t style = 0;
+  std::uint32_t exStyle = 0;
+  int x = 0;
+  int y = 0;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  void* parent = nullptr;
+  std::uintptr_t target = 0;
+  std::u16string caption;
+  std::u16string className;
+};
+void* MakeWindow(const WindowRequest& request);
+bool DestroyWindow(void* window);
+bool ShowWindow(void* window, int command);
+bool SetCaption(void* window, const std::u16string& text);
+bool GetClientRect(void* window, std::int32_t rect[4]);
+// Positions the window and gives it the client size asked for.
+bool MoveWindow(void* window, int x, int y, int clientWidth, int clientHeight);
+void* GetDC(void* window);
+int ReleaseDC(void* window, void* dc);
+// Invalidates the whole window and paints it before returning.
+bool RedrawWindow(void* window);
+std::intptr_t Send(void* window, std::uint32_t message, std::uintptr_t wParam,
+                   std::intptr_t lParam);
+
+struct Message {
+  void* window = nullptr;
+  std::uint32_t message = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+  std::uint32_t time = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+bool Peek(Message* message);  // removes the next message, without waiting
+bool WaitMessage();
+// TranslateMessage, then DispatchMessageW.
+std::intptr_t Dispatch(const Message& message);
+void PostQuitMessage(int exitCode);
+
+// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window.
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption);
+void ScreenSize(int* width, int* height);
+
+// --- Text.
+std::u16string Utf16FromUtf8(const std::string& utf8);
+std::string Utf8FromUtf16(const std::u16string& utf16);
+
+}  // namespace platform::win32::sdk

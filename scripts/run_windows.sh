@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the Windows program (tallivox.exe, cross-built with mingw-w64) and runs it under Wine on
+# the user's display, in a Wine prefix kept in build-win32/wine-prefix. Without a display it runs
+# it on a virtual one in a fresh prefix, prints the window caption each time it changes and keeps
+# a screenshot of the drawing in tallivox-screenshot.png, until interrupted or for the number of
+# seconds given.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--virtual-display" ]; then
+  # Second stage, under tests/win32/with_wine.sh: DISPLAY and WINEPREFIX are set.
+  seconds="${2:-}"
+  wine build-win32/tallivox.exe >build-win32/tallivox-wine.log 2>&1 </dev/null &
+  app=$!
+  trap 'kill "$app" 2>/dev/null || true; exit 0' INT TERM
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Tallivox' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "run: the program's window did not appear (see build-win32/tallivox-wine.log)" >&2
+    exit 1
+  fi
+  drawing=""
+  start=$(date +%s)
+  last=""
+  shot=0
+  while kill -0 "$app" 2>/dev/null; do
+    caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    if [ -n "$caption" ] && [ "$caption" != "$last" ]; then
+      echo "$caption"
+      last="$caption"
+    fi
+    now=$(date +%s)
+    if [ -z "$drawing" ]; then
+      # Wine draws the OpenGL child window offscreen: an X window of the client's size at -1,-1.
+      drawing=$(xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}')
+    fi
+    if [ -n "$drawing" ] && [ $((now - shot)) -ge 2 ]; then
+      import -window "$drawing" tallivox-screenshot.png 2>/dev/null || true
+      shot=$now
+    fi
+    if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
+    sleep 0.2
+  done
+  [ -f tallivox-screenshot.png ] && echo "run: screenshot in tallivox-screenshot.png"
+  kill "$app" 2>/dev/null || true
+  exit 0
+fi
+
+seconds="${1:-}"
+if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/run_windows.sh [seconds]" >&2
+  exit 2
+fi
+
+bash scripts/setup.sh --windows
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-win32 -j "$(nproc)" --target tallivox
+
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  echo "run: no display; starting a virtual one"
+  exec tests/win32/with_wine.sh bash "$0" --virtual-display "$seconds"
+fi
+
+export WINEPREFIX="$PWD/build-win32/wine-prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  echo "run: making the Wine prefix $WINEPREFIX"
+  # Without mscoree and mshtml wineboot offers no download and does not wait for an answer.
+  WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+if [ -n "$seconds" ]; then
+  exec timeout --foreground -s TERM "$seconds" wine build-win32/tallivox.exe
+fi
+exec wine build-win32/tallivox.exe

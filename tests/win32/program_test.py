@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""End-to-end test of tallivox.exe under Wine, driven from the X side as a user's desktop would.
+
+Run by with_wine.sh, which provides DISPLAY (a private Xvfb) and WINEPREFIX (a fresh prefix).
+Under Wine the OpenGL control, a child window, is drawn into an offscreen X window (parked under a
+1x1 window at -1,-1); the digits are checked there.
+"""
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CAPTION = "Tallivox (by Orvendel) version 0.03"
+FPS_CAPTION = re.compile(r"^Tallivox \(by Orvendel\) version 0\.03\. FPS: (\d+)$")
+MARKER = "planted-opengl32-loaded.txt"
+CLIENT = (604, 422)
+ARGS = None
+
+
+def run(command):
+    return subprocess.run(command, capture_output=True, text=True, check=False).stdout
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("client", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class XClient:
+    """The few Xlib calls a window manager would make to ask a window to close."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_long, ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def request_close(self, window):
+        protocols = self.x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        delete = self.x.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        event = XEvent()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = protocols
+        event.client.format = 32
+        event.client.data[0] = delete
+        event.client.data[1] = 0  # CurrentTime
+        self.x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.x.XFlush(self.display)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+class Program:
+    """tallivox.exe (or another program) run through wine, output to files, never pipes."""
+
+    def __init__(self, exe, cwd, overrides=None, arguments=()):
+        env = dict(os.environ)
+        if overrides:
+            env["WINEDLLOVERRIDES"] = overrides
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(["wine", exe, *arguments], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=self.log)
+
+    def wait(self, seconds):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def wait_for(what, seconds, step=0.1):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = what()
+        if found:
+            return found
+        time.sleep(step)
+    return None
+
+
+def main_window():
+    ids = run(["xdotool", "search", "--name", "^Tallivox \\(by Orvendel\\)"]).split()
+    return int(ids[0]) if ids else None
+
+
+def caption(window):
+    return run(["xdotool", "getwindowname", str(window)]).rstrip("\n")
+
+
+def offscreen_gl_window():
+    """Wine's X window for the control's OpenGL drawing: client-sized, at -1,-1 on the root."""
+    pattern = re.compile(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+-1\+-1$")
+    for line in run(["xwininfo", "-root", "-tree"]).splitlines():
+        match = pattern.match(line)
+        if match and (int(match.group(2)), int(match.group(3))) == CLIENT:
+            return match.group(1)
+    return None
+
+
+def screenshot(window):
+    """(width, height, rows of (r, g, b)) of an X window, through ImageMagick's PPM output."""
+    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True,
+                          check=True).stdout
+    fields = []
+    position = 0
+    while len(fields) < 4:  # P6 width height maxval, separated by whitespace
+        while data[position:position + 1].isspace():
+            position += 1
+        start = position
+        while not data[position:position + 1].isspace():
+            position += 1
+        fields.append(data[start:position])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise RuntimeError("not an 8-bit PPM image: %r" % fields)
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[position + 1:]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
+
+
+def white(pixel):
+    return all(channel > 200 for channel in pixel)
+
+
+# The ten digits as 12 x 11 cells of 16 pixels ("O" white), drawn from (10, 10), 192 pixels apart.
+DIGITS = [
+    ["  OOOOOOOO  ", " O       OO ", " O      O O ", " O     O  O ", " O    O   O ", " O   O    O ",
+     " O  O     O ", " O O      O ", " OO       O ", " O        O ", "  OOOOOOOO  "],
+    ["     OO     ", "   OO O     ", " OO   O     ", "      O     ", "      O     ", "      O     ",
+     "      O     ", "      O     ", "      O     ", "      O     ", " OOOOOOOOOO "],
+    ["    OOOOOO  ", "  OO      O ", " O         O", "           O", "          O ", "        OO  ",
+     "      OO    ", "    OO      ", "  OO        ", " O          ", " OOOOOOOOOOO"],
+    ["  OOOOOOOO  ", " O        O ", "           O", "           O", "          O ", "    OOOOOO  ",
+     "          O ", "           O", "           O", " O        O ", "  OOOOOOOO  "],
+    [" O        O ", " O        O ", " O        O ", " O        O ", " O        O ", " OOOOOOOOOOO",
+     "          O ", "          O ", "          O ", "          O ", "          O "],
+    [" OOOOOOOOOO ", " O          ", " O          ", " O          ", " O          ", " OOOOOOOOOO ",
+     "           O", "           O", "           O", "           O", " OOOOOOOOOO "],
+    ["      OOOOO ", "    OO      ", "  OO        ", " O          ", " O          ", " OOOOOOOOO  ",
+     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "],
+    [" OOOOOOOOOOO", "          O ", "         O  ", "        O   ", "       O    ", "      O     ",
+     "     O      ", "    O       ", "   O        ", "  O         ", " O          "],
+    ["  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
+     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "],
+    ["  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
+     "          O ", "          O ", "          O ", "          O ", "  OOOOOOOO  "],
+]
+
+
+def read_digits(width, height, rows, shift):
+    """(the whole digits shown, whether more are cut off by the right edge, a problem): the
+    digits are None, with the problem, when the image is not block digits on black.
+
+    `shift` is how many pixels the image lacks at its left and top edge."""
+    def cell_on(left, top):
+        on = white(rows[top + 8][left + 8])
+        for y in range(top + 1, min(top + 15, height)):
+            for x in range(left + 1, min(left + 15, width)):
+                if white(rows[y][x]) != on:
+                    return None
+        return on
+
+    digits = ""
+    box = 0
+    while 10 - shift + 192 * (box + 1) <= width:
+        left0, top0 = 10 - shift + 192 * box, 10 - shift
+        cells = []
+        for r in range(11):
+            line = ""
+            for c in range(12):
+                on = cell_on(left0 + 16 * c, top0 + 16 * r)
+                if on is None:
+                    return None, False, "cell %d,%d of box %d is not uniform" % (r, c, box)
+                line += "O" if on else " "
+            cells.append(line)
+        if cells == [" " * 12] * 11:
+            break
+        if cells not in DIGITS:
+            return None, False, "box %d is no digit: %s" % (box, cells)
+        digits += str(DIGITS.index(cells))
+        box += 1
+    cut_left = 10 - shift + 192 * box
+    cut = box == len(digits) and any(
+        white(rows[y][x]) for y in range(10 - shift, 186 - shift) for x in range(cut_left, width))
+    for y in range(height):
+        for x in range(width):
+            inside = 10 - shift <= y < 186 - shift and x >= 10 - shift
+            if not inside and white(rows[y][x]):
+                return None, False, "white pixel outside the digits at %d,%d" % (x, y)
+    return digits, cut, ""
+
+
+class WineProgramCase(unittest.TestCase):
+    """Starting a Windows program under Wine, and ending it as a user closing its window."""
+
+    def start(self, exe, cwd, overrides=None, arguments=()):
+        program = Program(exe, cwd, overrides, arguments)
+        self.addCleanup(program.kill)
+        return program
+
+    def close_and_expect_status_0(self, program, window):
+        x = XClient()
+        try:
+            x.request_close(window)
+        finally:
+            x.close()
+        status = program.wait(20)
+        self.assertEqual(status, 0, "exit status; output:\n" + program.output())
+
+    def wait_for_fps(self, program):
+        window = wait_for(main_window, 30)
+        self.assertIsNotNone(window, "no Tallivox window; output:\n" + program.output())
+        seen = wait_for(lambda: FPS_CAPTION.match(caption(window)), 15)
+        self.assertIsNotNone(seen, "caption stayed '%s'" % caption(window))
+        return window, int(seen.group(1))
+
+
+class TallivoxOnWine(WineProgramCase):
+    def test_caption_digits_advancing_and_a_close_request_ending_with_status_0(self):
+        with tempfile.TemporaryDirectory() as folder:
+            program = self.start(ARGS.program, folder)
+            window = wait_for(main_window, 30)
+            self.assertIsNotNone(window, "no Tallivox window; output:\n" + program.output())
+            self.assertTrue(caption(window).startswith(CAPTION))
+            window, fps = self.wait_for_fps(program)
+            self.assertGreater(fps, 0)
+
+            gl_window = offscreen_gl_window()
+            self.assertIsNotNone(gl_window, run(["xwininfo", "-root", "-tree"]))
+            readings = []
+            for _ in range(2):
+                width, height, rows = screenshot(gl_window)
+                shift = CLIENT[0] - width  # Wine's copy lacks a pixel at the left and top
+                self.assertIn(shift, (0, 1))
+                digits, cut, problem = read_digits(width, height, rows, shift)
+                self.assertIsNotNone(digits, problem)
+                self.assertNotEqual(digits, "", "no digits at (10, 10)")
+                readings.append((digits, cut, rows))
+                time.sleep(0.5)
+            # Only three digits fit whole; a fourth shows cut at the right edge.
+            (first, first_cut, first_rows), (second, second_cut, second_rows) = readings
+            self.assertNotEqual(first_rows, second_rows, "the drawing did not change")
+            if not first_cut and not second_cut:
+                self.assertGreater(int(second), int(first), "the frame number did not advance")
+            elif len(second) + second_cut == len(first) + first_cut:
+                self.assertGreaterEqual(int(second), int(first), "the frame number went back")
+            else:
+                self.assertGreater(len(second) + second_cut, len(first) + first_cut,
+                                   "the frame number lost digits")
+            self.close_and_expect_status_0(program, window)
+
+    def test_a_planted_opengl32_is_not_loaded(self):
+        # opengl32=n,b gives Windows' search order, under which a load-time import takes a
+        # library beside the program; the control run shows the planted file would be loaded so.
+        overrides = "mscoree,mshtml=;opengl32=n,b"
+        with tempfile.TemporaryDirectory() as root:
+            beside = os.path.join(root, "beside")
+            working = os.path.join(root, "working")
+            for folder in (beside, working):
+                os.mkdir(folder)
+                shutil.copy(ARGS.planted, os.path.join(folder, "opengl32.dll"))
+            shutil.copy(ARGS.program, beside)
+            shutil.copy(ARGS.load_time_import, beside)
+
+            control = self.start(os.path.join(beside, os.path.basename(ARGS.load_time_import)),
+                                 beside, overrides)
+            control.wait(30)
+            self.assertTrue(os.path.exists(os.path.join(beside, MARKER)),
+                            "the control program did not load the planted library: the check "
+                            "below would prove nothing; output:\n" + control.output())
+            os.remove(os.path.join(beside, MARKER))
+
+            cases = [("planted in the working folder", ARGS.program, working),
+                     ("planted beside the program",
+                      os.path.join(beside, os.path.basename(ARGS.program)), beside)]
+            for what, exe, cwd in cases:
+                with self.subTest(what):
+                    program = self.start(exe, cwd, overrides)
+                    window, _ = self.wait_for_fps(program)
+                    self.close_and_expect_status_0(program, window)
+                    for folder in (beside, working):
+                        self.assertFalse(os.path.exists(os.path.join(folder, MARKER)),
+                                         "loaded from " + folder)
+
+
+class TallivoxExecutable(WineProgramCase):
+    """The file itself: what it imports, its subsystem, and the resources Windows reads."""
+
+    def test_a_gui_program_importing_system_dlls_only(self):
+        dump = run([ARGS.objdump, "-p", ARGS.program])
+        imports = {line.split(":", 1)[1].strip().lower()
+                   for line in dump.splitlines() if "DLL Name:" in line}
+        self.assertTrue(imports, dump)
+        self.assertLessEqual(imports, {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"})
+        # The system OpenGL library is loaded from the system folder at run time instead.
+        self.assertNotIn("opengl32.dll", imports)
+        self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+
+    def test_manifest_and_version_resource(self):
+        file = run(["winepath", "-w", ARGS.program]).strip()
+        with tempfile.TemporaryDirectory() as folder:
+            reader = self.start(ARGS.resource_reader, folder, arguments=(file,))
+            self.assertEqual(reader.wait(30), 0, reader.output())
+            output = reader.output()
+        lines = output.splitlines()
+        for line in ("ProductName=Tallivox", "ProductVersion=0.03", "FileVersion=0.03",
+                     "OriginalFilename=tallivox.exe"):
+            self.assertIn(line, lines)
+        manifest = output[output.index("<?xml"):]
+        for needle in ('<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">'
+                       'true/pm</dpiAware>',
+                       '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">'
+                       'PerMonitor</dpiAwareness>',
+                       'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
+                       '<requestedExecutionLevel level="asInvoker"'):
+            self.assertIn(needle, " ".join(manifest.split()))
+
+
+class TallivoxOnWineWithoutGlx(WineProgramCase):
+    """Run on a display without GLX (WITH_WINE_XVFB_OPTIONS="-extension GLX"), where Wine offers
+    no pixel format: the control's two-box report comes for real and the program goes on."""
+
+    def read_box(self, folder):
+        reader = self.start(ARGS.box_reader, folder)
+        self.assertEqual(reader.wait(40), 0, "no message box; output:\n" + reader.output())
+        return reader.output().splitlines()[-2:]
+
+    def test_no_pixel_format_shows_the_two_boxes_and_the_program_goes_on(self):
+        with tempfile.TemporaryDirectory() as folder:
+            program = self.start(ARGS.program, folder)
+            self.assertEqual(self.read_box(folder), ["Tallivox", "ChoosePixelFormat failed."])
+            caption_line, text = self.read_box(folder)
+            self.assertEqual(caption_line, "Tallivox")
+            self.assertRegex(text, r"^GetLastError: \d+$")
+
+            window = wait_for(main_window, 30)
+            self.assertIsNotNone(window, "no Tallivox window; output:\n" + program.output())
+            time.sleep(1.5)  # long enough for a caption update, had any frame been drawn
+            self.assertIsNone(program.process.poll(), "the program ended")
+            self.assertEqual(caption(window), CAPTION)
+            self.close_and_expect_status_0(program, window)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--planted", required=True)
+    parser.add_argument("--load-time-import", required=True)
+    parser.add_argument("--box-reader", required=True)
+    parser.add_argument("--resource-reader", required=True)
+    parser.add_argument("--objdump", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs one command of the Windows suite under Wine on a private Xvfb, in a fresh Wine prefix that
+# lives only as long as the command. A Windows program (*.exe) runs through wine with its output
+# in files (Wine's helper processes keep pipes open); any other command (a test script) gets the
+# display and the prefix in its environment.
+#   with_wine.sh [NAME=VALUE ...] program.exe|command [arguments ...]
+# WITH_WINE_XVFB_OPTIONS adds options to the Xvfb command line (e.g. "-extension GLX").
+set -u
+
+settings=()
+while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
+  settings+=("$1")
+  shift
+done
+if [ $# -eq 0 ]; then
+  echo "usage: with_wine.sh [NAME=VALUE ...] program.exe|command [arguments ...]" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fifo="$work/displayfd"
+mkfifo "$fifo"
+exec 3<>"$fifo"
+# shellcheck disable=SC2086 # the options are words
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${WITH_WINE_XVFB_OPTIONS:-} \
+  >/dev/null 2>&1 &
+xvfb=$!
+display=""
+read -r -t 20 display <&3 || true
+exec 3<&-
+if [ -z "$display" ]; then
+  echo "with_wine.sh: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+
+export WINEPREFIX="$work/prefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+# Without mscoree and mshtml wineboot offers no download and does not wait for an answer.
+WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >"$work/wineboot.log" 2>&1
+# Unmanaged windows: without a window manager each managed window's destruction stalls.
+WINEDLLOVERRIDES="mscoree,mshtml=" wine reg add 'HKCU\Software\Wine\X11 Driver' \
+  /v Managed /t REG_SZ /d N /f >>"$work/wineboot.log" 2>&1
+wineserver -w
+if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+  echo "with_wine.sh: wineboot did not make the prefix" >&2
+  cat "$work/wineboot.log" >&2
+  exit 1
+fi
+
+export WINEDLLOVERRIDES="mscoree,mshtml="
+for setting in "${settings[@]}"; do export "${setting?}"; done
+
+if [[ "$1" == *.exe ]]; then
+  wine "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" </dev/null
+  status=$?
+  wineserver -w
+  cat "$work/stdout.txt"
+  cat "$work/stderr.txt" >&2
+else
+  "$@"
+  status=$?
+fi
+exit $status
