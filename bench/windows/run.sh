@@ -7,18 +7,22 @@
 #
 # usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
 #        (defaults: 5 rounds, 6 s per run)
+#        bench/windows/run.sh --test   builds the same and runs the benchmark's own checks instead
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 rounds=5
 seconds=6
 extra=()
+test=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="${2:?}"; shift 2 ;;
     --seconds) seconds="${2:?}"; shift 2 ;;
     --no-native) extra+=(--no-native); shift ;;
-    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]" >&2; exit 2 ;;
+    --test) test=1; shift ;;
+    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native] | --test" >&2
+       exit 2 ;;
   esac
 done
 if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
@@ -44,7 +48,15 @@ cmake -S . -B build-bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
   -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
 cmake --build build-bench-win32 -j "$jobs" --target tallivox reference_loop_win32 >/dev/null
 
+reference=build-bench-win32/bench/windows/reference_loop_win32.exe
+if [ "$test" = 1 ]; then
+  cd bench/windows/tests
+  python3 -m unittest test_win32_analysis
+  exec ../../../tests/win32/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
+    TALLIVOX_BENCH_WIN32_REFERENCE="$OLDPWD/$reference" python3 -m unittest -v test_reference_win32
+fi
+
 tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
   --program build-bench-win32/tallivox.exe \
-  --reference build-bench-win32/bench/windows/reference_loop_win32.exe \
+  --reference "$reference" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"
