@@ -1,7 +1,8 @@
 """Runs tallivox.exe under Wine against the bare Win32 + WGL reference loop (GL in a child window,
-as the program has, and in a top-level window), with the Linux Xlib + GLX reference loop beside
-them, alternately on the current X display, and reports their frame rates, the ratios, peak
-memory, time to the first frame and how much of the gap is Wine's.
+as the program has, in a top-level window, and in a child window through the program's paint-cycle
+calls), with the Linux Xlib + GLX reference loop beside them, alternately on the current X
+display, and reports their frame rates, the ratios, peak memory, time to the first frame and how
+much of the gap is Wine's.
 
 bench/windows/run.sh builds everything and calls this under tests/win32/with_wine.sh, which gives
 a private display and a fresh Wine prefix."""
@@ -22,16 +23,19 @@ import win32_analysis as wa  # noqa: E402
 
 TARGET_RATIO = 0.98
 CLIENT = (604, 422)
-PROGRAM, CHILD, TOP, NATIVE = "tallivox", "bare child", "bare top", "native"
+PROGRAM, CHILD, TOP, PAINT, NATIVE = "tallivox", "bare child", "bare top", "paint child", "native"
 CAPTIONS = {
     PROGRAM: ba.PROGRAM_CAPTION,
     CHILD: "Tallivox Win32 reference loop, GL in a child window",
     TOP: "Tallivox Win32 reference loop, GL in the top-level window",
+    PAINT: "Tallivox Win32 reference loop, GL in a child window, paint cycle",
 }
 DESCRIPTIONS = {
     PROGRAM: "tallivox.exe under Wine (GL in a child window)",
     CHILD: "bare Win32 + WGL loop under Wine, GL in a child window",
     TOP: "bare Win32 + WGL loop under Wine, GL in the top-level window",
+    PAINT: "the same loop, GL in a child window, each frame through the program's paint-cycle "
+           "calls (RedrawWindow, WM_PAINT, BeginPaint/EndPaint, GetDC, swap interval)",
     NATIVE: "bare Xlib + GLX loop, no Wine (bench/reference_loop)",
 }
 
@@ -40,6 +44,7 @@ class WineRun(bench.Run):
     def __init__(self, side):
         super().__init__(side, "x".join(map(str, CLIENT)))
         self.server_us_per_frame = None  # wineserver CPU per frame
+        self.window_ms = None  # launch to the top-level window found
 
 
 def process_cpu(pid):
@@ -101,6 +106,7 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
             run.error = ("no window appeared" if status is None else
                          f"ended with status {status} before showing a window")
             return run
+        run.window_ms = (time.monotonic_ns() - launched) / 1e6
         surface, seen = first_frame(tools, process, top, deadline)
         if seen is None:
             run.error = "no frame number appeared on the OpenGL surface"
@@ -142,7 +148,8 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
 def describe(run):
     text = bench.describe(run)
     if isinstance(run, WineRun):
-        text += f"  wineserver cpu/frame {bench.fmt(run.server_us_per_frame, '.0f', 5)} us"
+        text += (f"  wineserver cpu/frame {bench.fmt(run.server_us_per_frame, '.0f', 5)} us"
+                 f"  window {bench.fmt(run.window_ms, '.0f', 5)} ms")
     return text
 
 
@@ -165,7 +172,9 @@ def summary_lines(rounds):
                 f"  first frame {bench.fmt(median_of(side_runs, 'first_frame_ms'), '.0f', 5)} ms")
         if side != NATIVE:
             server = median_of(side_runs, "server_us_per_frame")
-            text += f"  wineserver cpu/frame {bench.fmt(server, '.0f', 4)} us"
+            window = median_of(side_runs, "window_ms")
+            text += (f"  wineserver cpu/frame {bench.fmt(server, '.0f', 4)} us"
+                     f"  window {bench.fmt(window, '.0f', 5)} ms")
         bad = sum(1 for run in side_runs if run.exit_status != 0 or run.digits != "ok")
         lines.append(text + f"  runs not ending with status 0 or digits unread: {bad}")
 
@@ -188,28 +197,33 @@ def summary_lines(rounds):
         return by_rate
 
     lines.append("ratios (median over rounds):")
-    say_ratio("program / bare child (the program's own)", PROGRAM, CHILD, TARGET_RATIO)
+    say_ratio("program / bare child (same GL path)", PROGRAM, CHILD, TARGET_RATIO)
     say_ratio("bare child / bare top (Wine's child path)", CHILD, TOP)
     say_ratio("program / bare top", PROGRAM, TOP)
+    if PAINT in runs:
+        say_ratio("paint child / bare child (paint calls)", PAINT, CHILD)
+        say_ratio("program / paint child (its own code)", PROGRAM, PAINT)
     if NATIVE in runs:
         say_ratio("bare top / native (Wine itself)", TOP, NATIVE)
 
-    program, child, top = (median_of(runs[s], "fps") for s in (PROGRAM, CHILD, TOP))
-    shares = wa.gap_shares(program, child, top)
+    # From the fastest Windows set-up to the program, one step at a time.
+    steps = [(TOP, "Wine's child-window path (bare top to bare child)")]
+    if PAINT in runs:
+        steps += [(CHILD, "the paint cycle's system calls under Wine (bare child to paint "
+                          "child)"),
+                  (PAINT, "the program's own code (paint child to program)")]
+    else:
+        steps += [(CHILD, "the program, its calls and code (bare child to program)")]
+    rates = [median_of(runs[side], "fps") for side, _ in steps] + [median_of(runs[PROGRAM], "fps")]
+    shares = wa.chain_shares(rates)
     if shares is None:
         lines.append("gap to the bare loop with GL in a top-level window: none (or no figures)")
     else:
-        wine, own = shares
-        text = (f"gap to the bare loop with GL in a top-level window "
-                f"({(1 - program / top) * 100:.1f}% of its rate): ")
-        if wine <= 0:
-            text += (f"none of it is Wine's child-window path (the bare loop ran "
-                     f"{(child / top - 1) * 100:.1f}% faster with GL in a child window); it is "
-                     "all the program's own (medians)")
-        else:
-            text += (f"{wine * 100:.0f}% is Wine's child-window path, {own * 100:.0f}% the "
-                     "program's own (log scale, medians)")
-        lines.append(text)
+        lines.append(f"gap to the bare loop with GL in a top-level window "
+                     f"({(1 - rates[-1] / rates[0]) * 100:.1f}% of its rate), on a log scale of "
+                     "the medians (a negative part: that step ran faster):")
+        for (_, label), share in zip(steps, shares):
+            lines.append(f"  {share * 100:5.0f}%  {label}")
     return lines
 
 
@@ -227,8 +241,9 @@ def main():
     args = parser.parse_args()
     tools = bench.Tools(args.build, args.program)
     program, reference = os.path.abspath(args.program), os.path.abspath(args.reference)
-    commands = {PROGRAM: [program], CHILD: [reference, "child"], TOP: [reference, "top"]}
-    sides = [PROGRAM, CHILD, TOP] + ([] if args.no_native else [NATIVE])
+    commands = {PROGRAM: [program], CHILD: [reference, "child"], TOP: [reference, "top"],
+                PAINT: [reference, "child-paint"]}
+    sides = [PROGRAM, CHILD, TOP, PAINT] + ([] if args.no_native else [NATIVE])
 
     lines = []
 
@@ -249,7 +264,8 @@ def main():
         say(f"  {side:<10} {DESCRIPTIONS[side]}")
     say("Rates from the caption (native: from its output), without the first interval. CPU per "
         "frame: the process's CPU time over the run per frame at its mean rate. First frame: "
-        "launch to the first frame number seen on the OpenGL surface (polled).")
+        "launch to the first frame number seen on the OpenGL surface (polled; native: to its first "
+        "swap); window: launch to the top-level window found.")
     say(f"Machine: {os.cpu_count()} CPUs, {bench.load_average()} at start.")
 
     rounds = []

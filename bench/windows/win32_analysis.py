@@ -6,7 +6,8 @@ import math
 import re
 
 # One window of "xwininfo -root -tree": id, WIDTHxHEIGHT+X+Y (relative), then +X+Y (absolute).
-TREE_LINE = re.compile(r"^(\s*)(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$")
+TREE_LINE = re.compile(
+    r"^(\s*)(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$")
 
 
 class TreeWindow:
@@ -78,17 +79,16 @@ def per_frame_us(cpu_seconds, fps, seconds):
     return cpu_seconds / (fps * seconds) * 1e6
 
 
-def gap_shares(program, child, top):
-    """How the program's shortfall against the bare loop with GL in a top-level window splits
-    between Wine's child-window path (bare child against bare top) and the program itself
-    (program against bare child), on a log scale so that the two parts add up. Returns
-    (wine_share, program_share) as fractions, or None when there is no shortfall or a rate is
-    missing. A part can be negative: that side came out faster than the one it is judged by."""
-    if not program or not child or not top or program >= top:
+def chain_shares(rates):
+    """How the shortfall of the last rate against the first splits over the steps of a chain of
+    rates (fastest set-up first, the program last), on a log scale so that the parts add up to
+    one: step i is log(rates[i] / rates[i + 1]) over log(rates[0] / rates[-1]). Returns one
+    fraction a step, or None when there is no shortfall or a rate is missing. A part can be
+    negative: that side came out faster than the one before it."""
+    if len(rates) < 2 or not all(rates) or rates[-1] >= rates[0]:
         return None
-    total = math.log(top / program)
-    wine = math.log(top / child) / total
-    return wine, 1.0 - wine
+    total = math.log(rates[0] / rates[-1])
+    return [math.log(a / b) / total for a, b in zip(rates, rates[1:])]
 
 
 def environ_value(environ_bytes, key):

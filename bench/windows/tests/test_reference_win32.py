@@ -47,7 +47,8 @@ class ReferenceUnderWine(unittest.TestCase):
         return process, log
 
     def test_draws_the_frame_shows_the_rate_and_ends_on_a_close_request(self):
-        for mode, caption in [("child", bw.CAPTIONS[bw.CHILD]), ("top", bw.CAPTIONS[bw.TOP])]:
+        for mode, caption in [("child", bw.CAPTIONS[bw.CHILD]), ("top", bw.CAPTIONS[bw.TOP]),
+                              ("child-paint", bw.CAPTIONS[bw.PAINT])]:
             with self.subTest(mode):
                 process, log = self.launch(mode)
                 found = probe("find", "--name", caption, "--timeout", "30")
@@ -57,7 +58,7 @@ class ReferenceUnderWine(unittest.TestCase):
                 surface, seen = bw.first_frame(bw.bench.Tools(BUILD, ""), process, top,
                                                time.monotonic() + 30)
                 self.assertIsNotNone(seen, "no frame number on the OpenGL surface")
-                # The child mode draws where Wine draws the program's child window: offscreen.
+                # The child modes draw where Wine draws the program's child window: offscreen.
                 inside = {w.window: w.parent for w in wa.parse_tree(tree())}[surface]
                 self.assertEqual(inside == int(top, 16), mode == "top")
 
@@ -75,7 +76,7 @@ class ReferenceUnderWine(unittest.TestCase):
                 self.assertGreaterEqual(frames, max(rates) * 2)  # at least two intervals drawn
 
     def test_rejects_a_wrong_mode(self):
-        for args in [[], ["side"], ["child", "top"]]:
+        for args in [[], ["side"], ["child", "top"], ["paint"]]:
             with self.subTest(args=args):
                 process, _ = self.launch(*args)
                 self.assertEqual(process.wait(timeout=60), 2)

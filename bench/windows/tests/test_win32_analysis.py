@@ -20,7 +20,7 @@ xwininfo: Window id: 0x50d (the root window) (has no name)
   Root window id: 0x50d (the root window) (has no name)
   Parent window id: 0x0 (none)
      5 children:
-     0xe00001 "Tallivox Win32 reference loop. FPS: 396": ("a.exe" "a.exe")  612x449+334+287  +334+287
+     0xe00001 "Reference. FPS: 396": ("a.exe" "a.exe")  612x449+334+287  +334+287
         1 child:
         0xc00016 (has no name): ()  604x422+4+23  +338+310
      0xc00014 (has no name): ()  1x1+-1+-1  +-1+-1
@@ -28,7 +28,7 @@ xwininfo: Window id: 0x50d (the root window) (has no name)
      0x400027 (has no name): ()  1x1+-1+-1  +-1+-1
 """
 TREE_CHILD = """
-     0xa00001 "Tallivox (by Orvendel) version 0.03. FPS: 587": ("t.exe" "t.exe")  612x449+334+287  +334+287
+     0xa00001 "Tallivox. FPS: 587": ("t.exe" "t.exe")  612x449+334+287  +334+287
      0x800014 (has no name): ()  1x1+-1+-1  +-1+-1
         0x800016 (has no name): ()  604x422+0+0  +-1+-1
      0x80000a (has no name): ()  1x1+-1+-1  +-1+-1
@@ -60,7 +60,8 @@ class GlSurface(unittest.TestCase):
         self.assertEqual(len(windows), 5)
         surface = windows[0xc00016]
         self.assertEqual((surface.parent, surface.depth), (0xe00001, 1))
-        self.assertEqual((surface.width, surface.height, surface.x, surface.y), (604, 422, 338, 310))
+        self.assertEqual((surface.width, surface.height), (604, 422))
+        self.assertEqual((surface.x, surface.y), (338, 310))
         self.assertIsNone(windows[0xc00014].parent)  # a sibling after the nested one
 
 
@@ -73,24 +74,27 @@ class Arithmetic(unittest.TestCase):
         for place in range(4):
             self.assertEqual(sorted(order[place] for order in orders[:4]), sides)
 
-    def test_gap_shares(self):
+    def test_chain_shares_add_up_to_the_whole_gap(self):
         cases = [
-            # program, child, top -> wine share, program share
-            ("half and half", 250.0, 500.0, 1000.0, (0.5, 0.5)),
-            ("all Wine's", 500.0, 500.0, 1000.0, (1.0, 0.0)),
-            ("all the program's", 500.0, 1000.0, 1000.0, (0.0, 1.0)),
-            # The child path ran faster: Wine's share is negative, the program's above 1.
-            ("child faster than top", 500.0, 2000.0, 1000.0, (-1.0, 2.0)),
+            # rates from the fastest set-up to the program -> share of each step
+            ("half and half", [1000.0, 500.0, 250.0], [0.5, 0.5]),
+            ("all the first step's", [1000.0, 500.0, 500.0], [1.0, 0.0]),
+            ("all the last step's", [1000.0, 1000.0, 500.0], [0.0, 1.0]),
+            ("three steps", [800.0, 400.0, 200.0, 100.0], [1 / 3, 1 / 3, 1 / 3]),
+            # A faster middle side: its step is negative, the next one above 1.
+            ("a step that ran faster", [1000.0, 2000.0, 500.0], [-1.0, 2.0]),
+            ("one step", [1000.0, 900.0], [1.0]),
         ]
-        for name, program, child, top, (wine, own) in cases:
+        for name, rates, expected in cases:
             with self.subTest(name):
-                shares = wa.gap_shares(program, child, top)
-                self.assertAlmostEqual(shares[0], wine)
-                self.assertAlmostEqual(shares[1], own)
-        for no_gap in [(1000.0, 900.0, 1000.0), (1100.0, 900.0, 1000.0), (None, 1.0, 1.0),
-                       (1.0, 0.0, 2.0)]:
+                shares = wa.chain_shares(rates)
+                self.assertEqual(len(shares), len(expected))
+                for share, want in zip(shares, expected):
+                    self.assertAlmostEqual(share, want)
+        for no_gap in [[1000.0, 900.0, 1000.0], [1000.0, 900.0, 1100.0], [1.0, None, 0.5],
+                       [2.0, 0.0, 1.0], [1000.0]]:
             with self.subTest(no_gap=no_gap):
-                self.assertIsNone(wa.gap_shares(*no_gap))
+                self.assertIsNone(wa.chain_shares(no_gap))
 
     def test_per_frame_and_ratio_refuse_missing_figures(self):
         self.assertAlmostEqual(wa.per_frame_us(3.0, 500.0, 6.0), 1000.0)
@@ -131,10 +135,10 @@ class Summary(unittest.TestCase):
         self.assertRegex(text, r"bare child / bare top .* 0\.500 \(rounds 0\.500\.\.0\.667;")
         self.assertNotIn("native", text)
         # Medians 400, 500, 900: ln(900 / 500) / ln(900 / 400) = 0.72 of the 55.6% gap is Wine's.
-        self.assertIn("(55.6% of its rate): 72% is Wine's child-window path, 28% the program's own",
-                      text)
+        self.assertIn("(55.6% of its rate)", text)
+        self.assertRegex(text, r"\n +72%  Wine's child-window path .*\n +28%  the program, its")
 
-    def test_a_failed_run_is_counted_and_a_faster_child_path_is_said_plainly(self):
+    def test_failed_runs_are_counted_and_a_faster_child_path_is_a_negative_step(self):
         rounds = self.rounds([
             {bw.PROGRAM: (400.0, None, 1), bw.CHILD: (1200.0,), bw.TOP: (1000.0,),
              bw.NATIVE: (1250.0,)},
@@ -147,7 +151,18 @@ class Summary(unittest.TestCase):
         text = "\n".join(lines)
         self.assertRegex(text, r"program / bare child .* 0\.375 .* goal >= 0\.98: MISSED")
         self.assertRegex(text, r"bare top / native .* 0\.800 ")
-        self.assertIn("none of it is Wine's child-window path (the bare loop ran 20.0% faster", text)
+        # ln(1000 / 1200) / ln(1000 / 450) = -0.23: the child path ran faster.
+        self.assertRegex(text, r"\n +-23%  Wine's child-window path .*\n +123%  the program, its")
+
+    def test_with_the_paint_cycle_side_the_gap_splits_in_three(self):
+        rounds = self.rounds([{bw.PROGRAM: (250.0,), bw.CHILD: (1000.0,), bw.TOP: (2000.0,),
+                               bw.PAINT: (500.0,)}])
+        text = "\n".join(bw.summary_lines(rounds))
+        self.assertRegex(text, r"paint child / bare child .* 0\.500 ")
+        self.assertRegex(text, r"program / paint child .* 0\.500 ")
+        self.assertRegex(text, r"\(87\.5% of its rate\).*\n +33%  Wine's child-window path .*"
+                               r"\n +33%  the paint cycle's system calls .*"
+                               r"\n +33%  the program's own")
 
 
 if __name__ == "__main__":
