@@ -206,23 +206,27 @@ def summary_lines(rounds):
     if NATIVE in runs:
         say_ratio("bare top / native (Wine itself)", TOP, NATIVE)
 
-    # From the fastest Windows set-up to the program, one step at a time.
-    steps = [(TOP, "Wine's child-window path (bare top to bare child)")]
+    # From the fastest Windows set-up to the program, one step at a time. Each step is the median
+    # of its per-round ratios: the two sides of a ratio ran close together, under like load.
+    steps = [(TOP, CHILD, "Wine's child-window path (bare top to bare child)")]
     if PAINT in runs:
-        steps += [(CHILD, "the paint cycle's system calls under Wine (bare child to paint "
-                          "child)"),
-                  (PAINT, "the program's own code (paint child to program)")]
+        steps += [(CHILD, PAINT, "the paint cycle's system calls under Wine (bare child to paint "
+                                 "child)"),
+                  (PAINT, PROGRAM, "the program's own code (paint child to program)")]
     else:
-        steps += [(CHILD, "the program, its calls and code (bare child to program)")]
-    rates = [median_of(runs[side], "fps") for side, _ in steps] + [median_of(runs[PROGRAM], "fps")]
+        steps += [(CHILD, PROGRAM, "the program, its calls and code (bare child to program)")]
+    rates = [1.0]
+    for before, after, _ in steps:
+        step, _ = ratios(after, before, "fps")
+        rates.append(rates[-1] * step if step else None)
     shares = wa.chain_shares(rates)
     if shares is None:
         lines.append("gap to the bare loop with GL in a top-level window: none (or no figures)")
     else:
         lines.append(f"gap to the bare loop with GL in a top-level window "
-                     f"({(1 - rates[-1] / rates[0]) * 100:.1f}% of its rate), on a log scale of "
-                     "the medians (a negative part: that step ran faster):")
-        for (_, label), share in zip(steps, shares):
+                     f"({(1 - rates[-1]) * 100:.1f}% of its rate, by the steps' median ratios), "
+                     "split on a log scale (a negative part: that step ran faster):")
+        for (_, _, label), share in zip(steps, shares):
             lines.append(f"  {share * 100:5.0f}%  {label}")
     return lines
 

@@ -134,9 +134,11 @@ class Summary(unittest.TestCase):
                                r"by CPU per frame 0\.950\)  goal >= 0\.98: met")
         self.assertRegex(text, r"bare child / bare top .* 0\.500 \(rounds 0\.500\.\.0\.667;")
         self.assertNotIn("native", text)
-        # Medians 400, 500, 900: ln(900 / 500) / ln(900 / 400) = 0.72 of the 55.6% gap is Wine's.
-        self.assertIn("(55.6% of its rate)", text)
-        self.assertRegex(text, r"\n +72%  Wine's child-window path .*\n +28%  the program, its")
+        # The split goes by per-round ratios, not by ratios of the medians: child / top has the
+        # median 0.5 and program / child 0.98, so the gap is 1 - 0.49 and
+        # ln(0.5) / ln(0.49) = 0.97 of it is Wine's.
+        self.assertIn("(51.0% of its rate", text)
+        self.assertRegex(text, r"\n +97%  Wine's child-window path .*\n +3%  the program, its")
 
     def test_failed_runs_are_counted_and_a_faster_child_path_is_a_negative_step(self):
         rounds = self.rounds([
@@ -160,7 +162,7 @@ class Summary(unittest.TestCase):
         text = "\n".join(bw.summary_lines(rounds))
         self.assertRegex(text, r"paint child / bare child .* 0\.500 ")
         self.assertRegex(text, r"program / paint child .* 0\.500 ")
-        self.assertRegex(text, r"\(87\.5% of its rate\).*\n +33%  Wine's child-window path .*"
+        self.assertRegex(text, r"\(87\.5% of its rate.*\n +33%  Wine's child-window path .*"
                                r"\n +33%  the paint cycle's system calls .*"
                                r"\n +33%  the program's own")
 
