@@ -8,6 +8,7 @@ bench/windows/run.sh builds everything and calls this under tests/win32/with_win
 a private display and a fresh Wine prefix."""
 
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -28,7 +29,7 @@ CAPTIONS = {
     PROGRAM: ba.PROGRAM_CAPTION,
     CHILD: "Tallivox Win32 reference loop, GL in a child window",
     TOP: "Tallivox Win32 reference loop, GL in the top-level window",
-    PAINT: "Tallivox Win32 reference loop, GL in a child window, paint cycle",
+    PAINT: "Tallivox Win32 reference loop, paint cycle, GL in a child window",
 }
 DESCRIPTIONS = {
     PROGRAM: "tallivox.exe under Wine (GL in a child window)",
@@ -48,6 +49,8 @@ class WineRun(bench.Run):
 
 
 def process_cpu(pid):
+    if pid is None:
+        return None
     try:
         return bench.process_cpu(pid)
     except OSError:
@@ -206,8 +209,9 @@ def summary_lines(rounds):
     if NATIVE in runs:
         say_ratio("bare top / native (Wine itself)", TOP, NATIVE)
 
-    # From the fastest Windows set-up to the program, one step at a time. Each step is the median
-    # of its per-round ratios: the two sides of a ratio ran close together, under like load.
+    # From the fastest Windows set-up to the program, one step at a time, each step the median of
+    # its per-round ratios (the two sides of a ratio ran close together, under like load). The
+    # factors multiply to the whole change; a factor above 1 is a step that ran faster.
     steps = [(TOP, CHILD, "Wine's child-window path (bare top to bare child)")]
     if PAINT in runs:
         steps += [(CHILD, PAINT, "the paint cycle's system calls under Wine (bare child to paint "
@@ -215,19 +219,17 @@ def summary_lines(rounds):
                   (PAINT, PROGRAM, "the program's own code (paint child to program)")]
     else:
         steps += [(CHILD, PROGRAM, "the program, its calls and code (bare child to program)")]
-    rates = [1.0]
-    for before, after, _ in steps:
-        step, _ = ratios(after, before, "fps")
-        rates.append(rates[-1] * step if step else None)
-    shares = wa.chain_shares(rates)
-    if shares is None:
-        lines.append("gap to the bare loop with GL in a top-level window: none (or no figures)")
-    else:
-        lines.append(f"gap to the bare loop with GL in a top-level window "
-                     f"({(1 - rates[-1]) * 100:.1f}% of its rate, by the steps' median ratios), "
-                     "split on a log scale (a negative part: that step ran faster):")
-        for (_, _, label), share in zip(steps, shares):
-            lines.append(f"  {share * 100:5.0f}%  {label}")
+    factors = [ratios(after, before, "fps")[0] for before, after, _ in steps]
+    if None in factors:
+        lines.append("from the bare loop with GL in a top-level window to the program: no figures")
+        return lines
+    lines.append("from the bare loop with GL in a top-level window to the program, step by step "
+                 "(rate factor, median of the rounds' ratios):")
+    for (_, _, label), factor in zip(steps, factors):
+        lines.append(f"  x {factor:.3f}  {label}")
+    wine_steps = 2 if PAINT in runs else 1
+    lines.append(f"  x {math.prod(factors):.3f}  together; Wine's parts alone "
+                 f"x {math.prod(factors[:wine_steps]):.3f}")
     return lines
 
 

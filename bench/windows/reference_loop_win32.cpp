@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_loop.title = top_level            ? L"Tallivox Win32 reference loop, GL in the top-level window"
-                 : g_loop.paint_cycle ? L"Tallivox Win32 reference loop, GL in a child window, "
-                                        L"paint cycle"
+                 : g_loop.paint_cycle ? L"Tallivox Win32 reference loop, paint cycle, "
+                                        L"GL in a child window"
                                       : L"Tallivox Win32 reference loop, GL in a child window";
 
   LARGE_INTEGER frequency, start;

@@ -1,8 +1,7 @@
 """The Windows benchmark's arithmetic and the reading of what Wine leaves on the X server: where a
-window's OpenGL surface is, how the sides are ordered in a round and how a gap in frame rate
-splits between Wine's child-window path and the program's own work. Pure functions, no processes."""
+window's OpenGL surface is, how the sides are ordered in a round and the ratios between them.
+Pure functions, no processes."""
 
-import math
 import re
 
 # One window of "xwininfo -root -tree": id, WIDTHxHEIGHT+X+Y (relative), then +X+Y (absolute).
@@ -77,18 +76,6 @@ def per_frame_us(cpu_seconds, fps, seconds):
     if cpu_seconds is None or not fps or seconds <= 0:
         return None
     return cpu_seconds / (fps * seconds) * 1e6
-
-
-def chain_shares(rates):
-    """How the shortfall of the last rate against the first splits over the steps of a chain of
-    rates (fastest set-up first, the program last), on a log scale so that the parts add up to
-    one: step i is log(rates[i] / rates[i + 1]) over log(rates[0] / rates[-1]). Returns one
-    fraction a step, or None when there is no shortfall or a rate is missing. A part can be
-    negative: that side came out faster than the one before it."""
-    if len(rates) < 2 or not all(rates) or rates[-1] >= rates[0]:
-        return None
-    total = math.log(rates[0] / rates[-1])
-    return [math.log(a / b) / total for a, b in zip(rates, rates[1:])]
 
 
 def environ_value(environ_bytes, key):

@@ -74,28 +74,6 @@ class Arithmetic(unittest.TestCase):
         for place in range(4):
             self.assertEqual(sorted(order[place] for order in orders[:4]), sides)
 
-    def test_chain_shares_add_up_to_the_whole_gap(self):
-        cases = [
-            # rates from the fastest set-up to the program -> share of each step
-            ("half and half", [1000.0, 500.0, 250.0], [0.5, 0.5]),
-            ("all the first step's", [1000.0, 500.0, 500.0], [1.0, 0.0]),
-            ("all the last step's", [1000.0, 1000.0, 500.0], [0.0, 1.0]),
-            ("three steps", [800.0, 400.0, 200.0, 100.0], [1 / 3, 1 / 3, 1 / 3]),
-            # A faster middle side: its step is negative, the next one above 1.
-            ("a step that ran faster", [1000.0, 2000.0, 500.0], [-1.0, 2.0]),
-            ("one step", [1000.0, 900.0], [1.0]),
-        ]
-        for name, rates, expected in cases:
-            with self.subTest(name):
-                shares = wa.chain_shares(rates)
-                self.assertEqual(len(shares), len(expected))
-                for share, want in zip(shares, expected):
-                    self.assertAlmostEqual(share, want)
-        for no_gap in [[1000.0, 900.0, 1000.0], [1000.0, 900.0, 1100.0], [1.0, None, 0.5],
-                       [2.0, 0.0, 1.0], [1000.0]]:
-            with self.subTest(no_gap=no_gap):
-                self.assertIsNone(wa.chain_shares(no_gap))
-
     def test_per_frame_and_ratio_refuse_missing_figures(self):
         self.assertAlmostEqual(wa.per_frame_us(3.0, 500.0, 6.0), 1000.0)
         for cpu, fps, seconds in [(None, 500.0, 6.0), (3.0, None, 6.0), (3.0, 0.0, 6.0),
@@ -134,13 +112,12 @@ class Summary(unittest.TestCase):
                                r"by CPU per frame 0\.950\)  goal >= 0\.98: met")
         self.assertRegex(text, r"bare child / bare top .* 0\.500 \(rounds 0\.500\.\.0\.667;")
         self.assertNotIn("native", text)
-        # The split goes by per-round ratios, not by ratios of the medians: child / top has the
-        # median 0.5 and program / child 0.98, so the gap is 1 - 0.49 and
-        # ln(0.5) / ln(0.49) = 0.97 of it is Wine's.
-        self.assertIn("(51.0% of its rate", text)
-        self.assertRegex(text, r"\n +97%  Wine's child-window path .*\n +3%  the program, its")
+        # The steps go by per-round ratios, not by ratios of the medians (500 / 900 here).
+        self.assertRegex(text, r"\n  x 0\.500  Wine's child-window path .*"
+                               r"\n  x 0\.980  the program, its calls and code .*"
+                               r"\n  x 0\.490  together; Wine's parts alone x 0\.500$")
 
-    def test_failed_runs_are_counted_and_a_faster_child_path_is_a_negative_step(self):
+    def test_failed_runs_are_counted_and_a_faster_child_path_is_a_factor_above_one(self):
         rounds = self.rounds([
             {bw.PROGRAM: (400.0, None, 1), bw.CHILD: (1200.0,), bw.TOP: (1000.0,),
              bw.NATIVE: (1250.0,)},
@@ -153,8 +130,10 @@ class Summary(unittest.TestCase):
         text = "\n".join(lines)
         self.assertRegex(text, r"program / bare child .* 0\.375 .* goal >= 0\.98: MISSED")
         self.assertRegex(text, r"bare top / native .* 0\.800 ")
-        # ln(1000 / 1200) / ln(1000 / 450) = -0.23: the child path ran faster.
-        self.assertRegex(text, r"\n +-23%  Wine's child-window path .*\n +123%  the program, its")
+        # The child path ran faster: a factor above 1.
+        self.assertRegex(text, r"\n  x 1\.200  Wine's child-window path .*"
+                               r"\n  x 0\.375  the program, its calls and code .*"
+                               r"\n  x 0\.450  together; Wine's parts alone x 1\.200$")
 
     def test_with_the_paint_cycle_side_the_gap_splits_in_three(self):
         rounds = self.rounds([{bw.PROGRAM: (250.0,), bw.CHILD: (1000.0,), bw.TOP: (2000.0,),
@@ -162,9 +141,10 @@ class Summary(unittest.TestCase):
         text = "\n".join(bw.summary_lines(rounds))
         self.assertRegex(text, r"paint child / bare child .* 0\.500 ")
         self.assertRegex(text, r"program / paint child .* 0\.500 ")
-        self.assertRegex(text, r"\(87\.5% of its rate.*\n +33%  Wine's child-window path .*"
-                               r"\n +33%  the paint cycle's system calls .*"
-                               r"\n +33%  the program's own")
+        self.assertRegex(text, r"\n  x 0\.500  Wine's child-window path .*"
+                               r"\n  x 0\.500  the paint cycle's system calls under Wine .*"
+                               r"\n  x 0\.500  the program's own code .*"
+                               r"\n  x 0\.125  together; Wine's parts alone x 0\.250$")
 
 
 if __name__ == "__main__":
