@@ -19,8 +19,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "block_digits.h"
 #include "frame_rate.h"
+#include "reference_frame.h"
 
 namespace {
 
@@ -40,30 +40,6 @@ bool ParseSize(const char* text, int* width, int* height) {
   char tail = 0;
   return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width > 0 && *height > 0 &&
          *width <= 16384 && *height <= 16384;
-}
-
-void DrawFrame(std::int64_t frame_number, int width, int height) {
-  glDrawBuffer(GL_BACK);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glBegin(GL_QUADS);
-  glColor3f(1.0f, 1.0f, 1.0f);
-  bench::ForEachQuad(frame_number, 10, 10, [](int left, int top) {
-    const auto l = static_cast<float>(left), t = static_cast<float>(top);
-    const auto r = static_cast<float>(left + bench::kCell);
-    const auto b = static_cast<float>(top + bench::kCell);
-    glVertex2f(l, t);
-    glVertex2f(r, t);
-    glVertex2f(r, b);
-    glVertex2f(l, b);
-  });
-  glEnd();
 }
 
 }  // namespace
@@ -176,7 +152,7 @@ int main(int argc, char** argv) {
     if (g_stop) break;
 
     ++frame_number;
-    DrawFrame(frame_number, width, height);
+    bench::DrawFrame(frame_number, width, height);
     std::int32_t fps = 0;
     if (rate.Frame(NowNs(), &fps)) std::printf("fps %d\n", static_cast<int>(fps));
     glFlush();

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Windows frame-rate benchmark: cross-builds tallivox.exe and the bare Win32 + WGL reference loop
+# (Release, in build-bench-win32), builds the Linux bench tools (build-bench), and runs the program
+# and the reference loop, GL in a child window and in a top-level window, alternately under Wine
+# on one private virtual display, with the Linux reference loop beside them. The report goes to
+# stdout and to bench/results/windows-latest.txt.
+#
+# usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
+#        (defaults: 5 rounds, 6 s per run)
+#        bench/windows/run.sh --test   builds the same and runs the benchmark's own checks instead
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+rounds=5
+seconds=6
+extra=()
+test=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="${2:?}"; shift 2 ;;
+    --seconds) seconds="${2:?}"; shift 2 ;;
+    --no-native) extra+=(--no-native); shift ;;
+    --test) test=1; shift ;;
+    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native] | --test" >&2
+       exit 2 ;;
+  esac
+done
+if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
+  echo "bench: rounds must be a positive integer and seconds a number" >&2
+  exit 2
+fi
+
+bash scripts/setup.sh
+# Wine and the mingw-w64 cross compiler, when the set-up above has not brought them.
+if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends wine wine64 g++-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 >/dev/null
+fi
+
+jobs="${JOBS:-$(nproc)}"
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$jobs" --target reference_loop bench_probe bench_trace_shim >/dev/null
+cmake -S . -B build-bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+cmake --build build-bench-win32 -j "$jobs" --target tallivox reference_loop_win32 >/dev/null
+
+reference=build-bench-win32/bench/windows/reference_loop_win32.exe
+if [ "$test" = 1 ]; then
+  cd bench/windows/tests
+  python3 -m unittest test_win32_analysis
+  exec ../../../tests/win32/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
+    TALLIVOX_BENCH_WIN32_REFERENCE="$OLDPWD/$reference" python3 -m unittest -v test_reference_win32
+fi
+
+tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
+  --program build-bench-win32/tallivox.exe \
+  --reference "$reference" \
+  --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"
