@@ -1,6 +1,36 @@
 #include "x_client.h"
 
+#include <X11/Xatom.h>
+
+#include <vector>
+
 namespace x_client {
+namespace {
+
+std::vector<Window> Children(Display* display, Window parent, Window* up = nullptr) {
+  Window root = 0, above = 0;
+  Window* list = nullptr;
+  unsigned count = 0;
+  std::vector<Window> children;
+  if (XQueryTree(display, parent, &root, &above, &list, &count) != 0) {
+    children.assign(list, list + count);
+    if (list != nullptr) XFree(list);
+  }
+  if (up != nullptr) *up = above;
+  return children;
+}
+
+Window Search(Display* display, Window parent, const std::function<bool(Window)>& match,
+              int depth) {
+  for (Window child : Children(display, parent)) {
+    if (match(child)) return child;
+    if (depth > 1)
+      if (Window found = Search(display, child, match, depth - 1)) return found;
+  }
+  return 0;
+}
+
+}  // namespace
 
 void SendCloseRequest(Display* display, Window window) {
   XEvent event{};
@@ -12,6 +42,59 @@ void SendCloseRequest(Display* display, Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XSync(display, False);
+}
+
+bool WindowManagerRunning(Display* display) {
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool running = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    running = items == 1;
+    XFree(data);
+  }
+  return running;
+}
+
+Window FindWindow(Display* display, const std::function<bool(Window)>& match) {
+  // A frame holds the client at most two levels down (frame, then a container).
+  return Search(display, DefaultRootWindow(display), match, 3);
+}
+
+std::string Title(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), items);
+    XFree(data);
+  }
+  return title;
+}
+
+Window OuterWindow(Display* display, Window window) {
+  const Window root = DefaultRootWindow(display);
+  for (;;) {
+    Window parent = 0;
+    Children(display, window, &parent);
+    if (parent == 0 || parent == root) return window;
+    window = parent;
+  }
+}
+
+void RootPosition(Display* display, Window window, int* x, int* y) {
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
 }
 
 }  // namespace x_client
