@@ -75,6 +75,10 @@ _XDisplay* Connection() {
   return gConnectionLost ? nullptr : gDisplay;
 }
 
+bool ConnectionLost() {
+  return gConnectionLost;
+}
+
 int TrappedXError(void (*call)(void*), void* context) {
   Display* display = Connection();
   std::lock_guard<std::recursive_mutex> lock(gTrapMutex);

@@ -22,6 +22,8 @@ struct WindowAtoms {
   Atom utf8String = 0;
   Atom netWmWindowType = 0;
   Atom netWmWindowTypeDialog = 0;
+  Atom netWmState = 0;
+  Atom netWmStateModal = 0;
 };
 const WindowAtoms& AtomsOf(Display* display);
 
@@ -30,6 +32,11 @@ void SetNativeTitle(Display* display, Window window, const std::string& utf8);
 
 // The X window of the top-level window that contains `window` (0 when the handle is unknown).
 Window TopLevelNativeWindow(HWND window);
+
+// While a modal box is up, an event of another window: input for the program's windows is
+// dropped, an exposure is painted at once, anything else waits for the program's loop. True for
+// a dropped button press (the box then takes the keyboard focus back).
+bool HandleEventUnderModalBox(Display* display, XEvent& event);
 
 // Removes the first event that `match` accepts, waiting at most timeoutMs for it to arrive.
 // Every other event stays queued, in order.

@@ -151,8 +151,9 @@ TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
 namespace windowing_test {
 namespace {
 
-// A server that goes away (or kills our client) must end waits, not hang or end the process.
-TEST(LostConnection, EndsWaitsAndTheMessageBoxFallsBackToStandardError) {
+// A server that goes away (or kills our client) must end the program's loop with one WM_QUIT,
+// not hang, spin or end the process; the box then shows nothing and writes nothing.
+TEST(LostConnection, EndsTheLoopWithOneQuitAndLeavesTheTellingToTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -165,17 +166,20 @@ TEST(LostConnection, EndsWaitsAndTheMessageBoxFallsBackToStandardError) {
         if (dc == nullptr || other == nullptr) std::exit(2);
         XKillClient(other, dc->window);
         XSync(other, False);
-        if (backend.WaitMessage()) std::exit(3);
-        MSG msg;
-        if (backend.PeekMessage(&msg)) std::exit(4);
+        if (!backend.WaitMessage()) std::exit(3);  // the quit is ready at once
+        MSG msg{};
+        if (!backend.PeekMessage(&msg) || msg.message != WM_QUIT || msg.wParam == 0) std::exit(4);
+        if (backend.PeekMessage(&msg) || backend.WaitMessage()) std::exit(5);  // only one
+        std::string problem;
+        if (backend.Ready(problem) || problem.find("lost") == std::string::npos) std::exit(6);
         ::SetLastError(6);
         if (backend.MessageBox(window, "after the server", "Tallivox", -1, -1) != IDOK)
-          std::exit(5);
-        if (::GetLastError() != 6) std::exit(6);
-        if (!backend.DestroyWindow(window)) std::exit(7);
+          std::exit(7);
+        if (::GetLastError() != 6) std::exit(8);
+        if (!backend.DestroyWindow(window)) std::exit(9);
         std::exit(0);
       },
-      testing::ExitedWithCode(0), "after the server");
+      testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace
