@@ -48,25 +48,23 @@ fi
 export DISPLAY=":$display"
 
 if [ -n "$wm" ]; then
+  # The manager runs its start-up command once it has finished starting: then it is ready.
+  ready=$(mktemp -u)
   case "$wm" in
-    openbox) "$wm" --sm-disable >/dev/null 2>&1 & ;;
+    openbox) openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 & ;;
     *) echo "with_xvfb.sh: unknown window manager $wm" >&2; stop; exit 2 ;;
   esac
   wm_pid=$!
-  # The manager is ready once it has announced itself on the root window.
-  ready=""
   for _ in $(seq 200); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-      ready=yes
-      break
-    fi
+    [ -e "$ready" ] && break
     sleep 0.05
   done
-  if [ -z "$ready" ]; then
+  if [ ! -e "$ready" ]; then
     echo "with_xvfb.sh: $wm did not start" >&2
     stop
     exit 1
   fi
+  rm -f "$ready"
 fi
 
 "$@"

@@ -108,6 +108,7 @@ struct Seen {
   bool textDrawn = false;
   bool buttonDrawn = false;
   bool aboveOwner = false;  // stacked above the owner once the owner was clicked
+  bool keysToBox = false;   // and it still had the keyboard focus, so Return closed it
 };
 
 enum class Dismiss { kReturn, kEscape, kSpace, kClickOk, kCloseRequest, kClickOwnerThenReturn };
@@ -237,7 +238,16 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       XSync(display, False);
       seen.aboveOwner = StackedAbove(display, box, owner);
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display, &focus, &revert);
       RunProgram({"xdotool", "key", "Return"});
+      // Should the keys have gone elsewhere, a close request ends the box: a failure, no hang.
+      const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (FindByTitle(display, title) != 0 && std::chrono::steady_clock::now() < wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      seen.keysToBox = focus == box && FindByTitle(display, title) == 0;
+      if (!seen.keysToBox) x_client::SendCloseRequest(display, box);
       break;
     }
   }
@@ -309,6 +319,7 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
     }
     if (c.how == Dismiss::kClickOwnerThenReturn) {
       EXPECT_TRUE(seen.aboveOwner);
+      EXPECT_TRUE(seen.keysToBox);
     }
 
     // While the box was up the owner painted its exposure and took no input.

@@ -72,11 +72,19 @@ TEST_F(Queue, ShowingAWindowAsksForAPaint) {
 
 TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
   HWND window = Create(0, 0, 200, 100, nullptr, WS_VISIBLE);
-  HWND marker = Create(0, 0, 10, 10);
-  // As a window manager or the user would: resized from outside, then only moved.
-  XResizeWindow(other_, Native(window), 260, 140);
-  XSync(other_, False);
-  std::vector<MSG> sizes = Only(PumpPastMarker(marker), WM_SIZE);
+  // As a window manager or the user would: resized from outside, then only moved, then resized
+  // again. A window manager carries the requests out in its own time, so the test waits for the
+  // sizes instead of a marker.
+  auto nextSizes = [&](int width, int height) {
+    XResizeWindow(other_, Native(window), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    XSync(other_, False);
+    received_.clear();
+    EXPECT_TRUE(
+        PumpUntil([&](const std::vector<MSG>& got) { return !Only(got, WM_SIZE).empty(); }));
+    return Only(received_, WM_SIZE);
+  };
+  std::vector<MSG> sizes = nextSizes(260, 140);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0].hwnd, window);
   EXPECT_EQ(sizes[0].lParam, PackPoint(260, 140));
@@ -85,9 +93,11 @@ TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
   EXPECT_EQ(rect.right, 260);
   EXPECT_EQ(rect.bottom, 140);
 
+  // The move in between brings no WM_SIZE of its own: the next one is the second resize's.
   XMoveWindow(other_, Native(window), 50, 60);
-  XSync(other_, False);
-  EXPECT_TRUE(Only(PumpPastMarker(marker), WM_SIZE).empty());
+  sizes = nextSizes(300, 150);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].lParam, PackPoint(300, 150));
 }
 
 TEST_F(Queue, PostedQuitComesBeforeServerEvents) {
