@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb (and, if asked, a window manager) that lives only as long
-# as the command. The tests, the benchmark and scripts/run.sh all start their display here.
+# as the command, with DISPLAY set to it. The tests, the benchmark and scripts/run.sh all start
+# their display here.
 #
 # usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] command [args...]
 #   --screen  the screen of the virtual display (default 2560x1440x24)
@@ -40,6 +41,9 @@ stop() {
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
 }
+# Interrupted (Ctrl-C, or a caller's TERM): the command has the signal too; the servers go.
+trap 'stop; exit 130' INT
+trap 'stop; exit 143' TERM
 if [ -z "$display" ]; then
   echo "with_xvfb.sh: Xvfb did not start" >&2
   stop
