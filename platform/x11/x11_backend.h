@@ -80,6 +80,8 @@ class X11Backend : public Backend {
   // x11_messagebox.cpp
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                  int y) override;
+
+  // x11_display.cpp
   void GetScreenSize(int* width, int* height) override;
 };
 

@@ -1,4 +1,4 @@
-// The modal message box, drawn with core X fonts, and the screen size.
+// The modal message box, drawn with core X fonts.
 //
 // The box is modal for the whole program, as Windows disables the owner: while it is up, the
 // program's other windows take no input (it is dropped, not kept for later), still repaint when
@@ -12,6 +12,7 @@
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_messagebox_layout.h"
 #include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
@@ -416,13 +417,6 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   }
   XFlush(display);
   return IDOK;
-}
-
-void X11Backend::GetScreenSize(int* width, int* height) {
-  Display* display = Connection();
-  const int screen = display != nullptr ? DefaultScreen(display) : 0;
-  if (width != nullptr) *width = display != nullptr ? DisplayWidth(display, screen) : 0;
-  if (height != nullptr) *height = display != nullptr ? DisplayHeight(display, screen) : 0;
 }
 
 }  // namespace platform::x11

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/x11/x11_messagebox_layout.h"
 #include "windowing_support.h"
 #include "x_client.h"
 
