@@ -23,6 +23,12 @@ int main() {
     Application->Title = "Tallivox";
     Application->CreateForm(FormMain);
     Application->Run();
+    // The loop also ends when the display goes away; the shut-down below still runs.
+    if (!platform::CurrentBackend().Ready(problem)) {
+      std::fprintf(stderr, "tallivox: %s\n", problem.c_str());
+      std::fflush(stderr);
+      status = 1;
+    }
   } catch (const std::exception& error) {
     // A fault in the form resource, or a window the system would not create: one clear line.
     platform::CurrentBackend().ReportStartUpFailure(std::string("tallivox: ") + error.what());

@@ -31,23 +31,8 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}" \
   --target tallivox reference_loop bench_probe bench_trace_shim >/dev/null
 
 # One private display for every run, large enough for 1920x1080 windows.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 3<>"$fifo"
-rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
-display=""
-read -r -t 20 display <&3 || true
-exec 3<&-
-if [ -z "$display" ]; then
-  echo "bench: Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
-
-python3 bench/bench.py --build "$build" --program "$build/tallivox" \
+bash tests/with_xvfb.sh --screen 2560x1440x24 \
+  python3 bench/bench.py --build "$build" --program "$build/tallivox" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/latest.txt
 python3 bench/instructions.py --build "$build" --program "$build/tallivox" \
   --out bench/results/instructions.txt

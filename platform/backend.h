@@ -60,7 +60,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // False, with a one-line reason, when the backend cannot work at all (no display).
+  // False, with a one-line reason, when the backend cannot work at all (no display, or the
+  // display was lost while the program ran: its message loop then takes WM_QUIT).
   virtual bool Ready(std::string& problem) {
     (void)problem;
     return true;

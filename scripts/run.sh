@@ -10,40 +10,27 @@ if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 
-bash scripts/setup.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target tallivox
 program="$PWD/build/tallivox"
+# The second pass, on the virtual display that the first one started (below).
+if [ -z "${TALLIVOX_RUN_WATCH:-}" ]; then
+  bash scripts/setup.sh
+  cmake -S . -B build >/dev/null
+  cmake --build build -j "$(nproc)" --target tallivox
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  if [ -n "$seconds" ]; then exec timeout --foreground -s TERM "$seconds" "$program"; fi
-  exec "$program"
-fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    if [ -n "$seconds" ]; then exec timeout --foreground -s TERM "$seconds" "$program"; fi
+    exec "$program"
+  fi
 
-echo "run: no display; starting a virtual one"
-# Xvfb picks a free display number and writes it to the pipe.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 3<>"$fifo"
-rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-number=""
-read -r -t 20 number <&3 || true
-exec 3<&-
-if [ -z "$number" ]; then
-  echo "run: the virtual display did not start" >&2
-  kill "$xvfb" 2>/dev/null || true
-  exit 1
+  echo "run: no display; starting a virtual one"
+  TALLIVOX_RUN_WATCH=1 exec bash tests/with_xvfb.sh --screen 1280x1024x24 bash "$0" "$@"
 fi
-export DISPLAY=":$number"
 
 "$program" &
 app=$!
 stop() {
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
 }
 trap 'stop; exit 0' INT TERM
 

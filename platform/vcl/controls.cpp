@@ -199,9 +199,10 @@ void TWinControl::CreateHandle() {
     if (mHandle != nullptr) return;
   }
   CreateWnd();
-  if (Parent() == nullptr && mVisible) Backend().ShowWindow(mHandle, SW_SHOW);
   for (TControl* Control : std::vector<TControl*>(mControls))
     if (auto* Child = dynamic_cast<TWinControl*>(Control)) Child->CreateHandle();
+  // A top-level window appears with its children made, so it is never seen undrawn.
+  if (Parent() == nullptr && mVisible && mHandle != nullptr) Backend().ShowWindow(mHandle, SW_SHOW);
 }
 
 void TWinControl::CreateWnd() {

@@ -16,6 +16,8 @@ namespace platform::x11 {
 // The process's one connection to the X server, opened on first use (nullptr when there is
 // no display). An X error never ends the process: the handler installed here records it.
 _XDisplay* Connection();
+// True once a connection that was open has been lost (the server went away or killed us).
+bool ConnectionLost();
 
 // Runs `call` and then waits for the server, so that an X error that `call` caused is seen.
 // Returns the X error code (0 for none; -1 once the connection to the server is lost).
@@ -86,6 +88,8 @@ class X11Backend : public Backend {
   // x11_messagebox.cpp
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                  int y) override;
+
+  // x11_display.cpp
   void GetScreenSize(int* width, int* height) override;
 };
 

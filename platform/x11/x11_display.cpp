@@ -1,5 +1,5 @@
-// The X connection, the error handlers that keep X errors from ending the process, and the
-// registry of live device contexts.
+// The X connection, the error handlers that keep X errors from ending the process, the
+// registry of live device contexts, and the screen size.
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -75,6 +75,10 @@ _XDisplay* Connection() {
   return gConnectionLost ? nullptr : gDisplay;
 }
 
+bool ConnectionLost() {
+  return gConnectionLost;
+}
+
 int TrappedXError(void (*call)(void*), void* context) {
   Display* display = Connection();
   std::lock_guard<std::recursive_mutex> lock(gTrapMutex);
@@ -114,6 +118,13 @@ void UnregisterDeviceContext(HDC dc) {
     gDeviceContexts.erase(dc);
   }
   ForgetDeviceContext(dc);
+}
+
+void X11Backend::GetScreenSize(int* width, int* height) {
+  Display* display = Connection();
+  const int screen = display != nullptr ? DefaultScreen(display) : 0;
+  if (width != nullptr) *width = display != nullptr ? DisplayWidth(display, screen) : 0;
+  if (height != nullptr) *height = display != nullptr ? DisplayHeight(display, screen) : 0;
 }
 
 }  // namespace platform::x11

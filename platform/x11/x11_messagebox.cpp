@@ -1,7 +1,8 @@
-// The modal message box, drawn with core X fonts, and the screen size.
+// The modal message box, drawn with core X fonts.
 //
-// The box runs its own event loop for its own window only: events of every other window stay
-// queued, in order, for the program's message loop.
+// The box is modal for the whole program, as Windows disables the owner: while it is up, the
+// program's other windows take no input (it is dropped, not kept for later), still repaint when
+// exposed, and keep their other events queued, in order, for the program's message loop.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -11,6 +12,7 @@
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_messagebox_layout.h"
 #include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
@@ -230,6 +232,10 @@ Bool ForBox(Display*, XEvent* event, XPointer argument) {
   return event->xany.window == *reinterpret_cast<Window*>(argument) ? 1 : 0;
 }
 
+Bool AnyEvent(Display*, XEvent*, XPointer) {
+  return 1;
+}
+
 // Handles one event of the box; true when the box is dismissed.
 bool Handle(Box& box, XEvent& event) {
   switch (event.type) {
@@ -281,6 +287,8 @@ Bool IsBoxMapped(Display*, XEvent* event, XPointer argument) {
 int X11Backend::MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                            int y) {
   LastErrorKeeper keeper;
+  // Nobody can see a box once the display is gone; the program is told so by its loop.
+  if (ConnectionLost()) return IDOK;
   Display* display = Connection();
   XFontStruct* font = display != nullptr ? LoadBoxFont(display) : nullptr;
   if (font == nullptr) {
@@ -336,7 +344,11 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   XChangeProperty(display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&dialog), 1);
   if (Window ownerWindow = TopLevelNativeWindow(owner)) {
+    // Kept above its owner, which a window manager then does not focus instead of the box.
     XSetTransientForHint(display, window, ownerWindow);
+    Atom modal = atoms.netWmStateModal;
+    XChangeProperty(display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&modal), 1);
   }
   // A fixed size, at the position given.
   XSizeHints hints{};
@@ -361,20 +373,27 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   XFlush(display);
   MapWaitForBox mapWait{window};
   XEvent mapped;
+  // Keys must reach the box wherever the pointer is.
+  auto focusBox = [&] {
+    TrapXErrors([&] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
+  };
   if (WaitForMatchingEvent(display, &mapped, &IsBoxMapped, reinterpret_cast<XPointer>(&mapWait),
                            2000)) {
-    // Keys must reach the box wherever the pointer is.
-    TrapXErrors([&] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
+    focusBox();
   }
 
   bool done = false;
   bool destroyed = false;
   while (!done) {
     XEvent event;
-    if (!WaitForMatchingEvent(display, &event, &ForBox, reinterpret_cast<XPointer>(&window),
-                              1000)) {
+    if (!WaitForMatchingEvent(display, &event, &AnyEvent, nullptr, 1000)) {
       // A lost connection ends the box: nobody can answer it any more.
       if (Connection() == nullptr) break;
+      continue;
+    }
+    if (event.xany.window != window) {
+      // A click on another of the program's windows leaves the keys with the box.
+      if (HandleEventUnderModalBox(display, event)) focusBox();
       continue;
     }
     destroyed = event.type == DestroyNotify;
@@ -398,13 +417,6 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   }
   XFlush(display);
   return IDOK;
-}
-
-void X11Backend::GetScreenSize(int* width, int* height) {
-  Display* display = Connection();
-  const int screen = display != nullptr ? DefaultScreen(display) : 0;
-  if (width != nullptr) *width = display != nullptr ? DisplayWidth(display, screen) : 0;
-  if (height != nullptr) *height = display != nullptr ? DisplayHeight(display, screen) : 0;
 }
 
 }  // namespace platform::x11

@@ -4,7 +4,9 @@ namespace platform::x11 {
 
 bool X11Backend::Ready(std::string& problem) {
   if (Connection() != nullptr) return true;
-  problem = "cannot open the X display (is DISPLAY set and the X server running?)";
+  problem = ConnectionLost()
+                ? "lost the connection to the X display"
+                : "cannot open the X display (is DISPLAY set and the X server running?)";
   return false;
 }
 

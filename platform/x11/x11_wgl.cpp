@@ -312,7 +312,12 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
   Context* context = FindContext(rc);
   DeviceContext* target = LiveDeviceContext(dc);
   if (context == nullptr || target == nullptr) return fail(ERROR_INVALID_HANDLE);
-  if (display == nullptr) return fail(ERROR_DC_NOT_FOUND);
+  if (display == nullptr) {
+    // After a lost connection the pair already current stays so, which needs no server: the
+    // program's shut-down can still run its last handlers with its context.
+    if (ConnectionLost() && rc == tCurrentContext && dc == tCurrentDC) return TRUE;
+    return fail(ERROR_DC_NOT_FOUND);
+  }
   if (context->current && context->thread != std::this_thread::get_id()) {
     return fail(ERROR_BUSY);
   }

@@ -54,6 +54,9 @@ struct State {
   std::map<HWND, std::unique_ptr<WindowRecord>> windows;  // ordered by creation
   std::unordered_map<Window, HWND> byNative;
   std::deque<MSG> posted;
+  // Events that arrived while a modal box was up and wait for the program's loop, in order.
+  std::deque<XEvent> deferred;
+  bool quitForLostConnection = false;  // the WM_QUIT that a lost connection brings was taken
   std::uintptr_t nextHandle = 0x10000;
   POINT lastPoint{0, 0};  // pointer position and time of the latest pointer event
   DWORD lastTime = 0;
@@ -307,6 +310,20 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
   }
 }
 
+// A lost connection ends the program's loop the way the end of a session does: with one
+// WM_QUIT, whose code says that the program did not end by choice.
+bool LostConnectionQuitPending() {
+  return ConnectionLost() && !TheState().quitForLostConnection;
+}
+
+bool TakeLostConnectionQuit(MSG* msg) {
+  if (!LostConnectionQuitPending()) return false;
+  State& state = TheState();
+  state.quitForLostConnection = true;
+  *msg = MSG{nullptr, WM_QUIT, 1, 0, state.lastTime, state.lastPoint};
+  return true;
+}
+
 }  // namespace
 
 // --- Helpers shared with the message box.
@@ -321,6 +338,8 @@ const WindowAtoms& AtomsOf(Display* display) {
     atoms.utf8String = XInternAtom(display, "UTF8_STRING", 0);
     atoms.netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", 0);
     atoms.netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", 0);
+    atoms.netWmState = XInternAtom(display, "_NET_WM_STATE", 0);
+    atoms.netWmStateModal = XInternAtom(display, "_NET_WM_STATE_MODAL", 0);
     cachedFor = display;
   }
   return atoms;
@@ -344,6 +363,29 @@ Window TopLevelNativeWindow(HWND window) {
   WindowRecord* record = Lookup(window);
   while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
   return record != nullptr ? record->native : 0;
+}
+
+bool HandleEventUnderModalBox(Display* display, XEvent& event) {
+  State& state = TheState();
+  if (state.byNative.find(event.xany.window) == state.byNative.end()) return false;
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+    case KeyRelease:
+    case ClientMessage:
+      // Input: dropped, as a disabled window takes none; the close request is refused too.
+      return event.type == ButtonPress;
+    case Expose: {
+      MSG msg{};
+      if (Translate(display, event, &msg)) Paint(msg.hwnd);
+      return false;
+    }
+    default:
+      state.deferred.push_back(event);
+      return false;
+  }
 }
 
 bool WaitForMatchingEvent(Display* display, XEvent* event,
@@ -719,17 +761,24 @@ BOOL X11Backend::PeekMessage(MSG* msg) {
     return TRUE;
   }
   Display* display = Connection();
-  if (display == nullptr) return FALSE;
+  if (display == nullptr) return TakeLostConnectionQuit(msg) ? TRUE : FALSE;
+  while (!state.deferred.empty()) {
+    XEvent event = state.deferred.front();
+    state.deferred.pop_front();
+    if (Translate(display, event, msg)) return TRUE;
+  }
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     if (Translate(display, event, msg)) return TRUE;
   }
-  return FALSE;
+  // Reading may have found the connection gone.
+  return TakeLostConnectionQuit(msg) ? TRUE : FALSE;
 }
 
 BOOL X11Backend::WaitMessage() {
-  if (!TheState().posted.empty()) return TRUE;
+  State& state = TheState();
+  if (!state.posted.empty() || !state.deferred.empty() || LostConnectionQuitPending()) return TRUE;
   Display* display = Connection();
   if (display == nullptr) {
     // Nothing could ever arrive.
@@ -738,6 +787,7 @@ BOOL X11Backend::WaitMessage() {
   }
   while (XEventsQueued(display, QueuedAfterFlush) == 0) {
     if (Connection() == nullptr) {
+      if (LostConnectionQuitPending()) return TRUE;
       ::SetLastError(ERROR_INVALID_HANDLE);  // the connection was lost
       return FALSE;
     }

@@ -6,9 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/x11/x11_backend.h"
 
@@ -22,6 +20,8 @@ struct WindowAtoms {
   Atom utf8String = 0;
   Atom netWmWindowType = 0;
   Atom netWmWindowTypeDialog = 0;
+  Atom netWmState = 0;
+  Atom netWmStateModal = 0;
 };
 const WindowAtoms& AtomsOf(Display* display);
 
@@ -30,6 +30,11 @@ void SetNativeTitle(Display* display, Window window, const std::string& utf8);
 
 // The X window of the top-level window that contains `window` (0 when the handle is unknown).
 Window TopLevelNativeWindow(HWND window);
+
+// While a modal box is up, an event of another window: input for the program's windows is
+// dropped, an exposure is painted at once, anything else waits for the program's loop. True for
+// a dropped button press (the box then takes the keyboard focus back).
+bool HandleEventUnderModalBox(Display* display, XEvent& event);
 
 // Removes the first event that `match` accepts, waiting at most timeoutMs for it to arrive.
 // Every other event stays queued, in order.
@@ -42,33 +47,5 @@ bool WaitForMatchingEvent(Display* display, XEvent* event,
 // handle and the device context stay, and the old native window is destroyed. False, with
 // nothing changed, when the server refuses.
 bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual);
-
-// --- Message box layout, kept free of X so that the wrapping can be checked on its own.
-
-struct MessageBoxLayout {
-  std::vector<std::u32string> lines;  // the text, wrapped
-  int width = 0;                      // of the whole box
-  int height = 0;
-  int textLeft = 0;
-  int textTop = 0;  // top of the first line
-  int lineHeight = 0;
-};
-
-constexpr int kMessageBoxMargin = 20;
-constexpr int kMessageBoxButtonWidth = 80;
-constexpr int kMessageBoxButtonHeight = 26;
-constexpr int kMessageBoxMinWidth = 240;
-
-// Decodes UTF-8; bytes that do not form a valid sequence become U+FFFD.
-std::u32string DecodeUtf8(const std::string& text);
-
-// Wraps the text (paragraphs split at '\n') at spaces so that no line is wider than
-// maxTextWidth as measured by textWidth; a word wider than that is split between characters.
-MessageBoxLayout LayoutMessageBox(const std::u32string& text,
-                                  const std::function<int(const std::u32string&)>& textWidth,
-                                  int lineHeight, int maxTextWidth);
-
-// The OK button of a box of the given size.
-RECT MessageBoxButtonRect(int boxWidth, int boxHeight);
 
 }  // namespace platform::x11

@@ -325,30 +325,15 @@ TEST_F(ControlOnX, MessageBoxIsShownAndAKeyPressDismissesIt) {
   std::thread Helper([&] {
     Display* Own = XOpenDisplay(nullptr);
     if (Own == nullptr) return;
-    Atom NameAtom = XInternAtom(Own, "_NET_WM_NAME", False);
-    Atom Utf8 = XInternAtom(Own, "UTF8_STRING", False);
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!Found && std::chrono::steady_clock::now() < Deadline) {
-      Window Root = 0, Parent = 0;
-      Window* Children = nullptr;
-      unsigned Count = 0;
-      XQueryTree(Own, DefaultRootWindow(Own), &Root, &Parent, &Children, &Count);
-      for (unsigned I = 0; I < Count && !Found; ++I) {
-        Atom Type = 0;
-        int Format = 0;
-        unsigned long Items = 0, After = 0;
-        unsigned char* Data = nullptr;
-        XWindowAttributes Attributes{};
-        if (XGetWindowProperty(Own, Children[I], NameAtom, 0, 256, False, Utf8, &Type, &Format,
-                               &Items, &After, &Data) == Success &&
-            Data != nullptr) {
-          Found = std::string(reinterpret_cast<char*>(Data), Items) == kTitle &&
-                  XGetWindowAttributes(Own, Children[I], &Attributes) != 0 &&
-                  Attributes.map_state == IsViewable;
-          XFree(Data);
-        }
-      }
-      if (Children != nullptr) XFree(Children);
+      // Under a window manager the box sits inside its frame.
+      Found = x_client::FindWindow(Own, [&](Window Each) {
+                XWindowAttributes Attributes{};
+                return x_client::Title(Own, Each) == kTitle &&
+                       XGetWindowAttributes(Own, Each, &Attributes) != 0 &&
+                       Attributes.map_state == IsViewable;
+              }) != 0;
       if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     XCloseDisplay(Own);

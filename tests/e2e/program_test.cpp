@@ -1,6 +1,8 @@
 // The real executable on the test's Xvfb: its caption, what its window shows, resizing, mouse
 // input and closing. The test watches it through an X connection of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +59,12 @@ const std::array<std::array<const char*, 11>, 10> kPatterns = {{
     {"  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
      "          O ", "          O ", "          O ", "          O ", "  OOOOOOOO  "},
 }};
+
+// A limit on how long the program may take; generous for the sanitizer build, whose shut-down
+// also checks for leaks.
+std::chrono::milliseconds Allowed(std::chrono::milliseconds limit) {
+  return limit * (std::getenv("ASAN_OPTIONS") != nullptr ? 10 : 1);
+}
 
 class Program {
  public:
@@ -121,11 +130,70 @@ class Program {
   int errPipe_[2] = {-1, -1};
 };
 
+// A private Xvfb with the screen given, for a test that kills the server or needs another depth.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(const std::string& screen, const std::vector<std::string>& options = {}) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    const std::string fd = std::to_string(ready[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
+                                     "0",    screen,       "-nolisten", "tcp"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    // Xvfb writes its display number and a newline, in two writes, once it takes connections;
+    // the pipe stays open until both have arrived, or the second write would end the server.
+    std::string number;
+    const auto end = Clock::now() + 20s;
+    while (pid_ > 0 && number.find('\n') == std::string::npos && Clock::now() < end) {
+      pollfd wait{ready[0], POLLIN, 0};
+      char got[16];
+      ssize_t size = 0;
+      if (poll(&wait, 1, 100) == 1 && (size = read(ready[0], got, sizeof got)) <= 0) break;
+      number.append(got, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+    }
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+    close(ready[0]);
+  }
+  ~PrivateDisplay() { Kill(); }
+  const std::string& Name() const { return name_; }  // empty when the server did not start
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+bool Viewable(Display* on, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(on, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// Windows seen while a search walks the tree may go at any moment (a window manager's own, a
+// message box); only errors outside a search are failures.
+bool gSearching = false;
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A window that goes away while it is read is a test failure, not the end of the run.
     XSetErrorHandler([](Display*, XErrorEvent* error) {
+      if (gSearching) return 0;
       ADD_FAILURE() << "X error " << static_cast<int>(error->error_code) << " on request "
                     << static_cast<int>(error->request_code);
       return 0;
@@ -137,44 +205,32 @@ class ProgramTest : public ::testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  std::string Title(Window window) {
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items,
-                           &after, &data) == Success &&
-        data != nullptr) {
-      title.assign(reinterpret_cast<char*>(data), items);
-      XFree(data);
-    }
-    return title;
-  }
+  std::string Title(Window window) { return x_client::Title(display, window); }
 
-  // The program's top-level window: the root's child titled as the program.
-  Window FindWindow(std::chrono::milliseconds limit = 5000ms) {
+  // The first window that `match` accepts, once there is one, on the test's display or another.
+  static Window WaitForWindow(Display* on, const std::function<bool(Window)>& match,
+                              std::chrono::milliseconds limit = 5000ms) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
-      Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      Window found = 0;
-      if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-          XWindowAttributes attributes;
-          if (Title(children[i]).rfind(kCaption, 0) == 0 &&
-              XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable)
-            found = children[i];
-        }
-        if (children != nullptr) XFree(children);
-      }
+      gSearching = true;
+      XSync(on, False);
+      const Window found = x_client::FindWindow(on, match);
+      XSync(on, False);
+      gSearching = false;
       if (found != 0) return found;
       std::this_thread::sleep_for(10ms);
     }
     return 0;
+  }
+
+  // The program's top-level window, titled as the program, once it is viewable.
+  Window FindWindow(std::chrono::milliseconds limit = 5000ms) {
+    return WaitForWindow(
+        display,
+        [&](Window each) {
+          return x_client::Title(display, each).rfind(kCaption, 0) == 0 && Viewable(display, each);
+        },
+        limit);
   }
 
   // Polls the title until it satisfies the predicate.
@@ -401,9 +457,7 @@ TEST_F(ProgramTest, CloseRequestEndsItWithStatusZeroWithinASecond) {
   ASSERT_NE(window, 0u);
   std::this_thread::sleep_for(300ms);
   SendClose(window);
-  // Generous for the sanitizer build, whose shut-down also checks for leaks.
-  EXPECT_EQ(program.WaitExit(1000ms * (std::getenv("ASAN_OPTIONS") != nullptr ? 10 : 1)),
-            std::optional<int>(0));
+  EXPECT_EQ(program.WaitExit(Allowed(1000ms)), std::optional<int>(0));
   EXPECT_EQ(program.Stderr(), "");
 }
 
@@ -415,6 +469,82 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndFails) {
   const std::string error = program.Stderr();
   EXPECT_NE(error.find("tallivox: "), std::string::npos) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+// A display without GLX offers no pixel format, so the program shows the two-box report while it
+// makes its window. (A screen of depth 16 no longer does: the composite extension's 32-bit visual
+// has a format with the 24 colour bits asked for.)
+const std::vector<std::string> kWithoutGlx = {"-extension", "GLX"};
+
+bool IsMessageBox(Display* on, Window window) {
+  XClassHint hint{};
+  if (XGetClassHint(on, window, &hint) == 0) return false;
+  const bool box = hint.res_class != nullptr && std::string(hint.res_class) == "tallivox-message";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return box && Viewable(on, window);
+}
+
+TEST_F(ProgramTest, LosingTheDisplayEndsItWithOneLineAndAFailureStatus) {
+  struct Case {
+    const char* name;
+    bool messageBoxUp;  // the server goes while the first box of the report is up
+  } cases[] = {
+      {"while drawing", false},
+      {"while a message box is up", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateDisplay server("1024x768x24", c.messageBoxUp ? kWithoutGlx : std::vector<std::string>{});
+    ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
+    Program program({"DISPLAY=" + server.Name()});
+    Display* watcher = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(watcher, nullptr) << server.Name();
+    const Window seen = WaitForWindow(watcher, [&](Window each) {
+      return c.messageBoxUp ? IsMessageBox(watcher, each)
+                            : IsRateCaption(x_client::Title(watcher, each));
+    });
+    XCloseDisplay(watcher);  // before the server goes, or Xlib would end the test
+    ASSERT_NE(seen, 0u);
+
+    server.Kill();
+    const std::optional<int> status = program.WaitExit(Allowed(1000ms));
+    ASSERT_TRUE(status.has_value()) << "still running a second after the display went";
+    EXPECT_NE(*status, 0);
+    EXPECT_LT(*status, 128) << "ended by a signal";
+    const std::string error = program.Stderr();
+    EXPECT_EQ(error.rfind("tallivox: ", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  }
+}
+
+TEST_F(ProgramTest, CloseRequestDuringTheTwoBoxReportIsRefusedNotKeptForLater) {
+  PrivateDisplay server("1024x768x24", kWithoutGlx);
+  ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
+  Program program({"DISPLAY=" + server.Name()});
+  Display* on = XOpenDisplay(server.Name().c_str());
+  ASSERT_NE(on, nullptr);
+  auto isMain = [&](Window each) { return x_client::Title(on, each).rfind(kCaption, 0) == 0; };
+
+  const Window first = WaitForWindow(on, [&](Window each) { return IsMessageBox(on, each); });
+  ASSERT_NE(first, 0u);
+  const Window main = WaitForWindow(on, isMain);
+  ASSERT_NE(main, 0u);
+  // Refused while the box is up: the program must not end once the boxes are gone.
+  x_client::SendCloseRequest(on, main);
+  x_client::SendCloseRequest(on, first);
+  const Window second =
+      WaitForWindow(on, [&](Window each) { return each != first && IsMessageBox(on, each); });
+  ASSERT_NE(second, 0u) << "no second box";
+  x_client::SendCloseRequest(on, second);
+
+  EXPECT_NE(WaitForWindow(on, [&](Window each) { return isMain(each) && Viewable(on, each); }), 0u);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(program.Running()) << "the close request sent during the first box was kept";
+  // A close request now is honoured.
+  x_client::SendCloseRequest(on, main);
+  EXPECT_EQ(program.WaitExit(Allowed(1000ms)), std::optional<int>(0));
+  XCloseDisplay(on);
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ class ControlTest : public FrameworkTest {
 };
 
 TEST_F(ControlTest, ShowingTheFormMakesTheWindowsWithTheirParameters) {
+  // The child's window is made while the form's is still hidden: both appear together.
+  bool FormVisibleAtChildCreate = true;
+  Probe->AtCreate = [&] { FormVisibleAtChildCreate = Native(Form->Handle()).visible; };
   Form->Show();
+  EXPECT_FALSE(FormVisibleAtChildCreate);
   ASSERT_TRUE(Form->HandleAllocated());
   ASSERT_TRUE(Probe->HandleAllocated());
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,10 @@ class TProbe : public TCustomControl {
   // Message numbers handled here instead of by the inherited Dispatch.
   std::vector<UINT> Handles{WM_CREATE, WM_DESTROY, WM_SIZE, WM_ERASEBKGND};
   int Paints = 0;
-  HDC PaintDC = nullptr;          // Canvas().Handle() during the last paint
-  HDC CreateDC = nullptr;         // Canvas().Handle() during WM_CREATE
-  HWND HandleAtCreate = nullptr;  // Handle() during WM_CREATE
+  HDC PaintDC = nullptr;           // Canvas().Handle() during the last paint
+  HDC CreateDC = nullptr;          // Canvas().Handle() during WM_CREATE
+  HWND HandleAtCreate = nullptr;   // Handle() during WM_CREATE
+  std::function<void()> AtCreate;  // runs during WM_CREATE, when set
 
   void PublishProperties(TPublisher& Publisher) override {
     TCustomControl::PublishProperties(Publisher);
@@ -72,6 +74,7 @@ class TProbe : public TCustomControl {
       if (Message.Msg == WM_CREATE) {
         HandleAtCreate = HandleAllocated() ? Handle() : nullptr;
         CreateDC = Canvas().Handle();
+        if (AtCreate) AtCreate();
       }
       if (Message.Msg == WM_ERASEBKGND) Message.Result = 1;
       return;

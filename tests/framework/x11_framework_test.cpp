@@ -58,32 +58,14 @@ class FrameworkOnX : public ::testing::Test {
   // The top-level window whose class is ClassName; 0 when there is none.
   Window TopLevel(const std::string& ClassName) {
     XSync(Observer, False);
-    for (Window Each : Children(DefaultRootWindow(Observer))) {
+    return x_client::FindWindow(Observer, [&](Window Each) {
       XClassHint Hint{};
-      if (XGetClassHint(Observer, Each, &Hint) == 0) continue;
+      if (XGetClassHint(Observer, Each, &Hint) == 0) return false;
       bool Match = Hint.res_class != nullptr && ClassName == Hint.res_class;
       XFree(Hint.res_name);
       XFree(Hint.res_class);
-      if (Match) return Each;
-    }
-    return 0;
-  }
-
-  std::string Utf8Title(Window Target) {
-    Atom Name = XInternAtom(Observer, "_NET_WM_NAME", False);
-    Atom Utf8 = XInternAtom(Observer, "UTF8_STRING", False);
-    Atom Type = 0;
-    int Format = 0;
-    unsigned long Items = 0, After = 0;
-    unsigned char* Data = nullptr;
-    std::string Title;
-    if (XGetWindowProperty(Observer, Target, Name, 0, 1024, False, Utf8, &Type, &Format, &Items,
-                           &After, &Data) == Success &&
-        Data != nullptr) {
-      Title.assign(reinterpret_cast<char*>(Data), Items);
-      XFree(Data);
-    }
-    return Title;
+      return Match;
+    });
   }
 
   void Send(Window Target, XEvent Event, long Mask) {
@@ -105,6 +87,14 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
   Probe->OnMouseDown = [](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     gLog.push_back("down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()) + " " +
                    std::to_string(X) + "," + std::to_string(Y));
+  };
+  // The child's window is made before the form's appears: the form is never seen without it.
+  int FormMapStateAtChildCreate = -1;
+  Probe->AtCreate = [&] {
+    Window Top = TopLevel("TallivoxFrameworkTest");
+    XWindowAttributes Attributes{};
+    if (Top != 0 && XGetWindowAttributes(Observer, Top, &Attributes) != 0)
+      FormMapStateAtChildCreate = Attributes.map_state;
   };
   Window Shown = 0;
   int Idles = 0;
@@ -143,6 +133,7 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
   };
 
   Application->Run();
+  EXPECT_EQ(FormMapStateAtChildCreate, IsUnmapped);
   EXPECT_TRUE(Application->Terminated());
   ASSERT_NE(Shown, 0u);
 
@@ -154,9 +145,12 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
   EXPECT_EQ(Attributes.height, 422);
   int ScreenWidth = DisplayWidth(Observer, DefaultScreen(Observer));
   int ScreenHeight = DisplayHeight(Observer, DefaultScreen(Observer));
-  EXPECT_EQ(Attributes.x, (ScreenWidth - 604) / 2);
-  EXPECT_EQ(Attributes.y, (ScreenHeight - 422) / 2);
-  EXPECT_EQ(Utf8Title(Shown), "Framework on X: caf\xC3\xA9");
+  // Centred as the form asks; a window manager puts its frame there.
+  int X = 0, Y = 0;
+  x_client::RootPosition(Observer, x_client::OuterWindow(Observer, Shown), &X, &Y);
+  EXPECT_EQ(X, (ScreenWidth - 604) / 2);
+  EXPECT_EQ(Y, (ScreenHeight - 422) / 2);
+  EXPECT_EQ(x_client::Title(Observer, Shown), "Framework on X: caf\xC3\xA9");
   std::vector<Window> Inside = Children(Shown);
   ASSERT_EQ(Inside.size(), 1u);
   ASSERT_NE(XGetWindowAttributes(Observer, Inside[0], &Attributes), 0);

@@ -1,9 +1,38 @@
 #include "x_client.h"
 
+#include <X11/Xatom.h>
+
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace x_client {
+namespace {
+
+std::vector<Window> Children(Display* display, Window parent, Window* up = nullptr) {
+  Window root = 0, above = 0;
+  Window* list = nullptr;
+  unsigned count = 0;
+  std::vector<Window> children;
+  if (XQueryTree(display, parent, &root, &above, &list, &count) != 0) {
+    children.assign(list, list + count);
+    if (list != nullptr) XFree(list);
+  }
+  if (up != nullptr) *up = above;
+  return children;
+}
+
+Window Search(Display* display, Window parent, const std::function<bool(Window)>& match,
+              int depth) {
+  for (Window child : Children(display, parent)) {
+    if (match(child)) return child;
+    if (depth > 1)
+      if (Window found = Search(display, child, match, depth - 1)) return found;
+  }
+  return 0;
+}
+
+}  // namespace
 
 void SendCloseRequest(Display* display, Window window) {
   XEvent event{};
@@ -17,40 +46,50 @@ void SendCloseRequest(Display* display, Window window) {
   XSync(display, False);
 }
 
-namespace {
+bool WindowManagerRunning(Display* display) {
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool running = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    running = items == 1;
+    XFree(data);
+  }
+  return running;
+}
+
+Window FindWindow(Display* display, const std::function<bool(Window)>& match) {
+  // A frame holds the client at most two levels down (frame, then a container).
+  return Search(display, DefaultRootWindow(display), match, 3);
+}
 
 std::string Title(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom name = XInternAtom(display, "_NET_WM_NAME", False);
   Atom type = 0;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
-                         False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &items,
+  if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items,
                          &after, &data) == Success &&
-      data != nullptr)
-    title.assign(reinterpret_cast<const char*>(data), items);
-  if (data != nullptr) XFree(data);
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), items);
+    XFree(data);
+  }
   return title;
 }
 
-}  // namespace
-
 Window FindViewableWindow(Display* display, const std::string& title) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
+  return FindWindow(display, [&](Window each) {
     XWindowAttributes attributes{};
-    if (Title(display, children[i]) == title &&
-        XGetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable)
-      found = children[i];
-  }
-  if (children != nullptr) XFree(children);
-  return found;
+    return Title(display, each) == title && XGetWindowAttributes(display, each, &attributes) &&
+           attributes.map_state == IsViewable;
+  });
 }
 
 Window WaitForViewableWindow(Display* display, const std::string& title) {
@@ -60,6 +99,21 @@ Window WaitForViewableWindow(Display* display, const std::string& title) {
     if (found != 0 || std::chrono::steady_clock::now() >= deadline) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+Window OuterWindow(Display* display, Window window) {
+  const Window root = DefaultRootWindow(display);
+  for (;;) {
+    Window parent = 0;
+    Children(display, window, &parent);
+    if (parent == 0 || parent == root) return window;
+    window = parent;
+  }
+}
+
+void RootPosition(Display* display, Window window, int* x, int* y) {
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
 }
 
 }  // namespace x_client

@@ -1,8 +1,10 @@
 // What a test asks of the X server as another client would, for instance a window manager.
+// The searches work on a bare server and under a reparenting window manager alike.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
 
 namespace x_client {
@@ -11,9 +13,25 @@ namespace x_client {
 // the server has taken it.
 void SendCloseRequest(Display* display, Window window);
 
-// The viewable top-level window titled `title` (_NET_WM_NAME); 0 when there is none.
+// True while a window manager has announced itself on the root window.
+bool WindowManagerRunning(Display* display);
+
+// The first window below the root, at any depth (a window manager puts a top-level window
+// inside a frame of its own), that `match` accepts; 0 when there is none.
+Window FindWindow(Display* display, const std::function<bool(Window)>& match);
+
+// The window's UTF-8 title (_NET_WM_NAME), empty when it has none.
+std::string Title(Display* display, Window window);
+
+// The viewable window titled `title`, at any depth below the root; 0 when there is none.
 Window FindViewableWindow(Display* display, const std::string& title);
 // The same, waited for up to 15 seconds.
 Window WaitForViewableWindow(Display* display, const std::string& title);
+
+// The window itself, or the window manager's frame around it: whichever is the root's child.
+Window OuterWindow(Display* display, Window window);
+
+// The position of the window's top-left corner on the root window.
+void RootPosition(Display* display, Window window, int* x, int* y);
 
 }  // namespace x_client

@@ -1,10 +1,12 @@
 // The modal message box: its layout, and the real box on the server, found and dismissed by
 // another client while the program waits in MessageBox.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/x11/x11_messagebox_layout.h"
 #include "windowing_support.h"
 #include "x_client.h"
 
@@ -101,13 +103,16 @@ TEST(MessageBoxWithoutDisplay, WritesTheTextToStandardError) {
 
 struct Seen {
   bool found = false;
-  int x = 0, y = 0, width = 0, height = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // placement: of the window manager's frame, if any
   Window transientFor = 0;
+  bool modal = false;  // _NET_WM_STATE holds _NET_WM_STATE_MODAL
   bool textDrawn = false;
   bool buttonDrawn = false;
+  bool aboveOwner = false;  // stacked above the owner once the owner was clicked
+  bool keysToBox = false;   // and it still had the keyboard focus, so Return closed it
 };
 
-enum class Dismiss { kReturn, kEscape, kSpace, kClickOk, kCloseRequest };
+enum class Dismiss { kReturn, kEscape, kSpace, kClickOk, kCloseRequest, kClickOwnerThenReturn };
 
 bool HasPixel(XImage* image, int left, int top, int right, int bottom, unsigned long pixel) {
   for (int y = top; y < bottom; ++y)
@@ -116,14 +121,48 @@ bool HasPixel(XImage* image, int left, int top, int right, int bottom, unsigned 
   return false;
 }
 
-// Runs in a helper thread on a connection of its own: finds the box, looks at it, sends a
-// close request to the owner while the box is up, then dismisses the box.
-Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
+// Whether `upper`'s outermost window lies above `lower`'s in the root's stacking order.
+bool StackedAbove(Display* display, Window upper, Window lower) {
+  upper = x_client::OuterWindow(display, upper);
+  lower = x_client::OuterWindow(display, lower);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  int upperAt = -1, lowerAt = -1;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {  // bottom first
+      if (children[i] == upper) upperAt = static_cast<int>(i);
+      if (children[i] == lower) lowerAt = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+void SendButtonPress(Display* display, Window window) {
+  XEvent event{};
+  event.xbutton.type = ButtonPress;
+  event.xbutton.window = window;
+  event.xbutton.button = Button1;
+  event.xbutton.x = 5;
+  event.xbutton.y = 5;
+  event.xbutton.same_screen = True;
+  XSendEvent(display, window, False, ButtonPressMask, &event);
+}
+
+// Runs in a helper thread on a connection of its own: finds the box and looks at it; then, while
+// the box is up, asks the owner to resize, exposes it, presses a button on it and sends it a
+// close request; then dismisses the box.
+Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dismiss how) {
   Seen seen;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  const Window box = x_client::WaitForViewableWindow(display, title);
+  Window box = 0;
+  while (box == 0 && std::chrono::steady_clock::now() < deadline) {
+    box = x_client::FindViewableWindow(display, title);
+    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (box == 0) {
     // Let the test fail instead of hanging: whatever has the focus gets an Escape.
     RunProgram({"xdotool", "key", "Escape"});
@@ -131,13 +170,17 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
     return seen;
   }
   seen.found = true;
-  Window child = 0;
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, box, &attributes);
-  XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &seen.x, &seen.y, &child);
+  x_client::RootPosition(display, x_client::OuterWindow(display, box), &seen.x, &seen.y);
   seen.width = attributes.width;
   seen.height = attributes.height;
   XGetTransientForHint(display, box, &seen.transientFor);
+  const std::string states = ReadProperty(display, box, "_NET_WM_STATE", nullptr);
+  const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+  for (std::size_t at = 0; at + sizeof(long) <= states.size(); at += sizeof(long))
+    seen.modal = seen.modal ||
+                 *reinterpret_cast<const long*>(states.data() + at) == static_cast<long>(modal);
 
   // The box draws itself when the server exposes it; wait for ink to appear.
   const RECT button = MessageBoxButtonRect(seen.width, seen.height);
@@ -154,8 +197,13 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 
-  x_client::SendCloseRequest(display, owner);  // must wait in the queue until the box is gone
+  XResizeWindow(display, owner, static_cast<unsigned>(ownerWidth), 150);  // kept for later
+  XClearArea(display, owner, 0, 0, 0, 0, True);                           // repainted now
+  SendButtonPress(display, owner);                                        // dropped
+  x_client::SendCloseRequest(display, owner);                             // refused
 
+  int boxX = 0, boxY = 0;
+  x_client::RootPosition(display, box, &boxX, &boxY);
   switch (how) {
     case Dismiss::kReturn:
       RunProgram({"xdotool", "key", "Return"});
@@ -168,12 +216,34 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
       break;
     case Dismiss::kClickOk:
       RunProgram({"xdotool", "mousemove", "--sync",
-                  std::to_string(seen.x + (button.left + button.right) / 2),
-                  std::to_string(seen.y + (button.top + button.bottom) / 2), "click", "1"});
+                  std::to_string(boxX + (button.left + button.right) / 2),
+                  std::to_string(boxY + (button.top + button.bottom) / 2), "click", "1"});
       break;
     case Dismiss::kCloseRequest:
       x_client::SendCloseRequest(display, box);
       break;
+    case Dismiss::kClickOwnerThenReturn: {
+      // A window manager would focus and raise the owner; the keys must still reach the box.
+      int ownerX = 0, ownerY = 0;
+      x_client::RootPosition(display, owner, &ownerX, &ownerY);
+      RunProgram({"xdotool", "mousemove", "--sync", std::to_string(ownerX + 20),
+                  std::to_string(ownerY + 20), "click", "1"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      XSync(display, False);
+      seen.aboveOwner = StackedAbove(display, box, owner);
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display, &focus, &revert);
+      RunProgram({"xdotool", "key", "Return"});
+      // Should the keys have gone elsewhere, a close request ends the box: a failure, no hang.
+      const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (x_client::FindViewableWindow(display, title) != 0 &&
+             std::chrono::steady_clock::now() < wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      seen.keysToBox = focus == box && x_client::FindViewableWindow(display, title) == 0;
+      if (!seen.keysToBox) x_client::SendCloseRequest(display, box);
+      break;
+    }
   }
   XCloseDisplay(display);
   return seen;
@@ -181,7 +251,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, Dismiss how) {
 
 class MessageBoxOnScreen : public X11Test {};
 
-TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
+TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItReturnsOk) {
   std::string longText;
   for (int i = 0; i < 120; ++i) longText += "word" + std::to_string(i) + " ";
   struct Case {
@@ -191,27 +261,35 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
     Dismiss how;
   } cases[] = {
       {"Return", "ChoosePixelFormat failed.", -1, -1, Dismiss::kReturn},
-      {"Escape", "GetLastError: 2000", 100, 120, Dismiss::kEscape},
+      {"Escape", "GetLastError: 2000", 400, 420, Dismiss::kEscape},
       {"space", longText, -1, -1, Dismiss::kSpace},
-      {"click on OK", "SetPixelFormat failed.", 300, 200, Dismiss::kClickOk},
+      {"click on OK", "SetPixelFormat failed.", 600, 500, Dismiss::kClickOk},
       {"close request", "GetDC(mWindow.Handle) failed.", -1, -1, Dismiss::kCloseRequest},
+      {"click on the owner, then Return", "GetLastError: 6", -1, -1,
+       Dismiss::kClickOwnerThenReturn},
   };
   HWND owner = Create(0, 0, 200, 150, nullptr, WS_VISIBLE);
+  HWND marker = Create(0, 0, 10, 10);
   const Window ownerNative = Native(owner);
   int screenWidth = 0, screenHeight = 0;
   backend_.GetScreenSize(&screenWidth, &screenHeight);
   int shortHeight = 0;
+  int ownerWidth = 200;
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string title = std::string("Tallivox box: ") + c.name;
-    SendCloseRequest(ownerNative);  // queued before the box appears
+    SendCloseRequest(ownerNative);  // queued before the box appears, not taken yet: refused too
+    ownerWidth += 10;
 
     Seen seen;
-    std::thread helper([&] { seen = LookAndDismiss(title, ownerNative, c.how); });
+    std::thread helper([&] { seen = LookAndDismiss(title, ownerNative, ownerWidth, c.how); });
     ::SetLastError(1234);
+    const std::size_t deliveredBefore = Deliveries().size();
     const int result = backend_.MessageBox(owner, c.text, title, c.x, c.y);
     const DWORD errorAfter = ::GetLastError();
+    const std::vector<Delivered> duringBox(Deliveries().begin() + deliveredBefore,
+                                           Deliveries().end());
     helper.join();
 
     EXPECT_EQ(result, IDOK);
@@ -220,6 +298,7 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
     EXPECT_TRUE(seen.textDrawn);
     EXPECT_TRUE(seen.buttonDrawn);
     EXPECT_EQ(seen.transientFor, ownerNative);
+    EXPECT_TRUE(seen.modal);
     if (c.x == -1) {
       EXPECT_EQ(seen.x, (screenWidth - seen.width) / 2);
       EXPECT_EQ(seen.y, (screenHeight - seen.height) / 2);
@@ -232,14 +311,36 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextAndEveryWayOfClosingItReturnsOk) {
       EXPECT_LE(seen.width, 640 + 2 * platform::x11::kMessageBoxMargin);
       EXPECT_GT(seen.height, shortHeight + 3 * 10);  // several lines
     }
+    if (c.how == Dismiss::kClickOwnerThenReturn) {
+      EXPECT_TRUE(seen.aboveOwner);
+      EXPECT_TRUE(seen.keysToBox);
+    }
 
-    // Both close requests to the owner waited in the queue for the main loop.
+    // While the box was up the owner painted its exposure and took no input.
+    auto delivered = [&](UINT message) {
+      return std::any_of(duringBox.begin(), duringBox.end(), [&](const Delivered& each) {
+        return each.hwnd == owner && each.message == message;
+      });
+    };
+    EXPECT_TRUE(delivered(WM_PAINT));
+    EXPECT_FALSE(delivered(WM_LBUTTONDOWN));
+    EXPECT_FALSE(delivered(WM_CLOSE));
+
+    // The resize waited for the loop; the press and both close requests are gone for good.
     received_.clear();
     EXPECT_TRUE(PumpUntil([&](const std::vector<MSG>& got) {
-      int closes = 0;
-      for (const MSG& msg : got) closes += msg.hwnd == owner && msg.message == WM_CLOSE;
-      return closes == 2;
+      return std::any_of(got.begin(), got.end(), [&](const MSG& msg) {
+        return msg.hwnd == owner && msg.message == WM_SIZE &&
+               LowWordSigned(static_cast<std::uintptr_t>(msg.lParam)) == ownerWidth;
+      });
     }));
+    std::vector<MSG> after = received_;
+    const std::vector<MSG> past = PumpPastMarker(marker);
+    after.insert(after.end(), past.begin(), past.end());
+    for (const MSG& msg : after) {
+      EXPECT_FALSE(msg.hwnd == owner && msg.message == WM_CLOSE) << "a refused close request";
+      EXPECT_FALSE(msg.hwnd == owner && msg.message == WM_LBUTTONDOWN) << "a dropped press";
+    }
     XSync(other_, False);
     EXPECT_EQ(x_client::FindViewableWindow(other_, title), 0u);  // gone
   }

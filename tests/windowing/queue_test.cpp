@@ -73,11 +73,19 @@ TEST_F(Queue, ShowingAWindowAsksForAPaint) {
 
 TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
   HWND window = Create(0, 0, 200, 100, nullptr, WS_VISIBLE);
-  HWND marker = Create(0, 0, 10, 10);
-  // As a window manager or the user would: resized from outside, then only moved.
-  XResizeWindow(other_, Native(window), 260, 140);
-  XSync(other_, False);
-  std::vector<MSG> sizes = Only(PumpPastMarker(marker), WM_SIZE);
+  // As a window manager or the user would: resized from outside, then only moved, then resized
+  // again. A window manager carries the requests out in its own time, so the test waits for the
+  // sizes instead of a marker.
+  auto nextSizes = [&](int width, int height) {
+    XResizeWindow(other_, Native(window), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    XSync(other_, False);
+    received_.clear();
+    EXPECT_TRUE(
+        PumpUntil([&](const std::vector<MSG>& got) { return !Only(got, WM_SIZE).empty(); }));
+    return Only(received_, WM_SIZE);
+  };
+  std::vector<MSG> sizes = nextSizes(260, 140);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0].hwnd, window);
   EXPECT_EQ(sizes[0].lParam, MakeLParam(260, 140));
@@ -86,9 +94,11 @@ TEST_F(Queue, ResizeByAnotherClientBecomesWmSize) {
   EXPECT_EQ(rect.right, 260);
   EXPECT_EQ(rect.bottom, 140);
 
+  // The move in between brings no WM_SIZE of its own: the next one is the second resize's.
   XMoveWindow(other_, Native(window), 50, 60);
-  XSync(other_, False);
-  EXPECT_TRUE(Only(PumpPastMarker(marker), WM_SIZE).empty());
+  sizes = nextSizes(300, 150);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].lParam, MakeLParam(300, 150));
 }
 
 TEST_F(Queue, PostedQuitComesBeforeServerEvents) {
@@ -146,8 +156,9 @@ TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
 namespace windowing_test {
 namespace {
 
-// A server that goes away (or kills our client) must end waits, not hang or end the process.
-TEST(LostConnection, EndsWaitsAndTheMessageBoxFallsBackToStandardError) {
+// A server that goes away (or kills our client) must end the program's loop with one WM_QUIT,
+// not hang, spin or end the process; the box then shows nothing and writes nothing.
+TEST(LostConnection, EndsTheLoopWithOneQuitAndLeavesTheTellingToTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -160,17 +171,20 @@ TEST(LostConnection, EndsWaitsAndTheMessageBoxFallsBackToStandardError) {
         if (dc == nullptr || other == nullptr) std::exit(2);
         XKillClient(other, dc->window);
         XSync(other, False);
-        if (backend.WaitMessage()) std::exit(3);
-        MSG msg;
-        if (backend.PeekMessage(&msg)) std::exit(4);
+        if (!backend.WaitMessage()) std::exit(3);  // the quit is ready at once
+        MSG msg{};
+        if (!backend.PeekMessage(&msg) || msg.message != WM_QUIT || msg.wParam == 0) std::exit(4);
+        if (backend.PeekMessage(&msg) || backend.WaitMessage()) std::exit(5);  // only one
+        std::string problem;
+        if (backend.Ready(problem) || problem.find("lost") == std::string::npos) std::exit(6);
         ::SetLastError(6);
         if (backend.MessageBox(window, "after the server", "Tallivox", -1, -1) != IDOK)
-          std::exit(5);
-        if (::GetLastError() != 6) std::exit(6);
-        if (!backend.DestroyWindow(window)) std::exit(7);
+          std::exit(7);
+        if (::GetLastError() != 6) std::exit(8);
+        if (!backend.DestroyWindow(window)) std::exit(9);
         std::exit(0);
       },
-      testing::ExitedWithCode(0), "after the server");
+      testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

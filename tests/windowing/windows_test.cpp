@@ -6,6 +6,7 @@
 #include "windowing_support.h"
 // After gtest, which the support header brings.
 #include "tests/platform/test_window.h"
+#include "x_client.h"
 
 namespace windowing_test {
 namespace {
@@ -144,6 +145,12 @@ TEST_F(Windows, VisibilityFollowsStyleAndShowWindow) {
 TEST_F(Windows, ShowingWaitsForAWindowManagerToMapTheWindow) {
   HWND window = Create(20, 20, 100, 100);
   const Window native = Native(window);
+  if (x_client::WindowManagerRunning(other_)) {
+    // The real one maps the window once it has framed it.
+    backend_.ShowWindow(window, SW_SHOW);
+    EXPECT_EQ(Attributes(window).map_state, IsViewable);
+    return;
+  }
   // A minimal window manager on a connection of its own: it takes over mapping of top-level
   // windows and maps ours only after a while.
   Display* manager = XOpenDisplay(nullptr);
