@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "glapi/binding_test_support.h"
+#include "binding_reset.h"
 #include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/win32/probe/win32_probe.h"
