@@ -26,16 +26,25 @@ struct WindowCreateParams {
 };
 
 // What every backend keeps (the fake included), written here once; the window framework and
-// the program rely on it, and tests/contract checks it against each backend.
+// the program rely on it, and tests/contract checks it against each backend. Where Windows itself
+// behaves otherwise, the rule is the weaker one that holds there too, and says why.
 //
 // Windows
-// - CreateWindowEx sends WM_CREATE and then WM_SIZE (the client size packed as MakeLParam(width,
-//   height)) to params.proc, with the handle it is about to return, before it returns. A window
-//   whose creation fails sends nothing more and leaves no window behind.
-// - RedrawWindow paints synchronously: WM_ERASEBKGND (wParam: the window's own device context)
-//   and then WM_PAINT reach the procedure before it returns.
-// - DispatchMessage of a WM_PAINT from the queue paints the same way: WM_ERASEBKGND first, then
-//   WM_PAINT, as BeginPaint would erase before the painting code runs.
+// - CreateWindowEx sends WM_CREATE to params.proc, with the handle it is about to return, before
+//   it returns. A child window then gets WM_SIZE (the client size packed as MakeLParam(width,
+//   height)) before CreateWindowEx returns too: the OpenGL control, a child, takes its first
+//   viewport size from it. A top-level window gets that first WM_SIZE at the latest from the
+//   ShowWindow that first shows it: Windows sends an overlapped window's first WM_SIZE there,
+//   X11 and the fake send it during creation (the framework keeps a form's size in its own
+//   bounds, so it lays the form out without it). A window whose creation fails sends nothing
+//   more and leaves no window behind.
+// - RedrawWindow of a shown window paints synchronously: WM_PAINT reaches the procedure once
+//   before it returns, after WM_ERASEBKGND (wParam: the window's own device context) when the
+//   backend erases. X11 and the fake always erase first; Windows erases only where the update
+//   region asks for it (an exposure, a resize), and RedrawWindow(RDW_INVALIDATE |
+//   RDW_UPDATENOW) does not ask. Nothing may depend on the erase: the OpenGL control answers it
+//   with 1 and draws nothing. Windows paints no hidden window.
+// - DispatchMessage of a WM_PAINT from the queue paints the same way.
 // - DestroyWindow sends WM_DESTROY to the window and then to each of its children, parents
 //   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
 //   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
@@ -45,9 +54,13 @@ struct WindowCreateParams {
 // before dispatching it, raises OnIdle when PeekMessage finds nothing, and calls WaitMessage
 // only when the idle handlers leave Done True)
 // - PeekMessage removes and returns the next message and never waits.
-// - WaitMessage returns as soon as a message is available, at once when one already is.
-// - A close request from the user or window manager reaches the queue as WM_CLOSE for the
-//   top-level window; nothing is closed by the backend itself.
+// - WaitMessage returns as soon as a message arrives after the last PeekMessage, at once when
+//   one already has. (Windows does not count input that a PeekMessage saw and left; the loop
+//   waits only after PeekMessage found the queue empty, so nothing is left.)
+// - A close request from the user or window manager reaches the top-level window's procedure as
+//   WM_CLOSE when the queue's messages are dispatched; nothing is closed by the backend itself.
+//   X11 and the fake queue WM_CLOSE; Windows queues WM_SYSCOMMAND SC_CLOSE, whose default
+//   handling sends WM_CLOSE.
 // - PostQuitMessage queues WM_QUIT.
 //
 // Message box

@@ -157,8 +157,8 @@ class TWinControl : public TControl {
   // Destroys the window and makes it again: WM_DESTROY, then WM_CREATE reach the control, and
   // the children's windows are made again too.
   void RecreateWnd();
-  // Paints at once: WM_ERASEBKGND and WM_PAINT are handled before this returns. Nothing
-  // happens while the control has no window.
+  // Paints at once: WM_PAINT (after WM_ERASEBKGND where the backend erases) is handled before
+  // this returns. Nothing happens while the control has no window.
   void Repaint();
 
   const std::vector<TControl*>& Controls() const { return mControls; }

@@ -154,6 +154,9 @@ SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
     if (window != nullptr) {
       style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
       exStyle = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
+    } else if ((style & WS_POPUP) == 0) {
+      // The system gives every overlapped window a caption, asked for or not.
+      style |= WS_CAPTION;
     }
     ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backend_under_test.h"
@@ -30,9 +32,11 @@ LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return message == WM_ERASEBKGND ? 1 : 0;
 }
 
-// The messages the contracts name, as "first WM_..." or "second WM_..." (by window), with the
-// size that WM_SIZE carries; every other message is left out.
-std::vector<std::string> Named(HWND first, HWND second = nullptr) {
+// The messages the contracts name (or only those in `only`), as "first WM_..." or
+// "second WM_..." (by window), with the size that WM_SIZE carries; every other message is left
+// out.
+std::vector<std::string> Named(HWND first, HWND second = nullptr,
+                               std::initializer_list<UINT> only = {}) {
   const std::pair<UINT, const char*> named[] = {
       {WM_CREATE, "WM_CREATE"}, {WM_SIZE, "WM_SIZE"},       {WM_ERASEBKGND, "WM_ERASEBKGND"},
       {WM_PAINT, "WM_PAINT"},   {WM_DESTROY, "WM_DESTROY"}, {WM_CLOSE, "WM_CLOSE"},
@@ -41,6 +45,7 @@ std::vector<std::string> Named(HWND first, HWND second = nullptr) {
   for (const Delivered& d : gDelivered) {
     for (const auto& [message, name] : named) {
       if (d.message != message) continue;
+      if (only.size() != 0 && std::find(only.begin(), only.end(), message) == only.end()) continue;
       std::string text = d.hwnd == first ? "first " : d.hwnd == second ? "second " : "other ";
       text += name;
       if (message == WM_SIZE)
@@ -50,6 +55,12 @@ std::vector<std::string> Named(HWND first, HWND second = nullptr) {
     }
   }
   return seen;
+}
+
+std::string Joined(const std::vector<std::string>& seen) {
+  std::string text = "seen:";
+  for (const std::string& one : seen) text += " [" + one + "]";
+  return text;
 }
 
 class BackendContract : public ::testing::TestWithParam<contract::Factory> {
@@ -94,7 +105,10 @@ class BackendContract : public ::testing::TestWithParam<contract::Factory> {
   std::vector<HWND> created_;
 };
 
-TEST_P(BackendContract, CreationSendsCreateThenSizeWithTheClientSizeBeforeReturning) {
+// A top-level window may get its first WM_SIZE as late as its first ShowWindow: Windows sends an
+// overlapped window's first WM_SIZE from there, not from CreateWindowEx. Every window gets
+// WM_CREATE, and a child (the OpenGL control) its first WM_SIZE too, before creation returns.
+TEST_P(BackendContract, CreationSendsCreateThenSizeWithTheClientSize) {
   HWND created = nullptr;
   gWhileHandling = [&](const Delivered& d) {
     if (d.message == WM_CREATE) created = d.hwnd;
@@ -102,7 +116,15 @@ TEST_P(BackendContract, CreationSendsCreateThenSizeWithTheClientSizeBeforeReturn
   HWND top = Create(0, 0, 240, 160);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(created, top) << "WM_CREATE carries the handle CreateWindowEx returns";
-  EXPECT_EQ(Named(top), (std::vector<std::string>{"first WM_CREATE", "first WM_SIZE 240x160"}));
+  const std::vector<std::string> createOnly = {"first WM_CREATE"};
+  const std::vector<std::string> createAndSize = {"first WM_CREATE", "first WM_SIZE 240x160"};
+  const std::vector<std::string> whileCreating = Named(top);
+  EXPECT_TRUE(whileCreating == createOnly || whileCreating == createAndSize)
+      << Joined(whileCreating);
+  Backend().ShowWindow(top, SW_SHOW);
+  // Showing may erase too (Windows does); only creation and size are this test's.
+  EXPECT_EQ(Named(top, nullptr, {WM_CREATE, WM_SIZE}), createAndSize)
+      << "one WM_SIZE with the client size by the end of the first ShowWindow";
 
   gDelivered.clear();
   HWND child = Create(10, 20, 100, 50, top);
@@ -121,14 +143,20 @@ TEST_P(BackendContract, CreationSendsCreateThenSizeWithTheClientSizeBeforeReturn
   }
 }
 
-// RedrawWindow, and the dispatch of a paint taken from the queue, both erase with the window's
-// own device context and paint before they return.
-TEST_P(BackendContract, RepaintIsSynchronousAndErasesFirst) {
+// RedrawWindow, and the dispatch of a paint taken from the queue, paint a shown window before
+// they return. Erasing first is the backend's choice, with the window's own device context:
+// X11 and the fake erase; Windows erases only where the update region asks for it (an exposure,
+// a resize), and RedrawWindow(RDW_INVALIDATE | RDW_UPDATENOW) does not ask.
+TEST_P(BackendContract, RepaintIsSynchronousAndAnyEraseComesFirst) {
   HWND top = Create(0, 0, 120, 80);
   ASSERT_NE(top, nullptr);
+  Backend().ShowWindow(top, SW_SHOW);
+  MSG pending{};
+  while (Backend().PeekMessage(&pending)) Backend().DispatchMessage(&pending);
   const HDC dc = Backend().GetDC(top);
   ASSERT_NE(dc, nullptr);
-  const std::vector<std::string> paint = {"first WM_ERASEBKGND", "first WM_PAINT"};
+  const std::vector<std::string> paint = {"first WM_PAINT"};
+  const std::vector<std::string> eraseAndPaint = {"first WM_ERASEBKGND", "first WM_PAINT"};
   const struct {
     const char* how;
     std::function<void()> paint;
@@ -146,7 +174,8 @@ TEST_P(BackendContract, RepaintIsSynchronousAndErasesFirst) {
     SCOPED_TRACE(way.how);
     gDelivered.clear();
     way.paint();
-    EXPECT_EQ(Named(top), paint);
+    const std::vector<std::string> seen = Named(top);
+    EXPECT_TRUE(seen == paint || seen == eraseAndPaint) << Joined(seen);
     for (const Delivered& d : gDelivered) {
       if (d.message == WM_ERASEBKGND) {
         EXPECT_EQ(d.wParam, reinterpret_cast<WPARAM>(dc));

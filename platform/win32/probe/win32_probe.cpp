@@ -76,6 +76,10 @@ bool PostToWindow(void* window, std::uint32_t message) {
   return ::PostMessageW(static_cast<HWND>(window), message, 0, 0) != FALSE;
 }
 
+bool PostCloseRequest(void* window) {
+  return ::PostMessageW(static_cast<HWND>(window), WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
+}
+
 SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   SeenMessageBox seen;
   Search search;

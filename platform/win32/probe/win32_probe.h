@@ -18,6 +18,10 @@ std::string WindowText(void* window);
 bool Activate(void* window);
 void* ActiveWindow();
 bool PostToWindow(void* window, std::uint32_t message);
+// The user's close request for a top-level window as the window system makes it: WM_SYSCOMMAND
+// SC_CLOSE, posted (what the caption's close button does, and Wine's X11 driver on
+// WM_DELETE_WINDOW); its default handling sends WM_CLOSE.
+bool PostCloseRequest(void* window);
 
 // A message box of this process, as another thread saw it before pressing its OK button.
 struct SeenMessageBox {

@@ -1,0 +1,41 @@
+// The Win32 backend under the contract suite, under Wine: the user's actions are the ones the
+// window system would make, from inside the process (a posted close command, a box's OK button
+// pressed from a second thread).
+#include <thread>
+
+#include "../backend_under_test.h"
+#include "platform/win32/probe/win32_probe.h"
+#include "platform/win32/win32_backend.h"
+
+namespace {
+
+namespace probe = platform::win32::probe;
+
+class Win32UnderTest : public contract::BackendUnderTest {
+ public:
+  ~Win32UnderTest() override { Finish(); }
+
+  platform::Backend& Backend() override { return backend_; }
+
+  void RequestClose(HWND window) override { probe::PostCloseRequest(window); }
+
+  void DismissNextBox(const std::string&) override {
+    Finish();
+    // The suite shows one box at a time: any box of this process is the one it waits in.
+    helper_ = std::thread([] { probe::CloseNextMessageBox(10000); });
+  }
+
+  void Finish() override {
+    if (helper_.joinable()) helper_.join();
+  }
+
+ private:
+  platform::win32::Win32Backend backend_;
+  std::thread helper_;
+};
+
+const contract::Registration kWin32("Win32", [] {
+  return std::unique_ptr<contract::BackendUnderTest>(new Win32UnderTest);
+});
+
+}  // namespace
