@@ -46,22 +46,8 @@ if [ -z "$window" ]; then
   exit 1
 fi
 
-start=$(date +%s)
-last=""
-shot=0
-while kill -0 "$app" 2>/dev/null; do
-  caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
-  if [ -n "$caption" ] && [ "$caption" != "$last" ]; then
-    echo "$caption"
-    last="$caption"
-  fi
-  now=$(date +%s)
-  if [ $((now - shot)) -ge 2 ]; then
-    import -window "$window" tallivox-screenshot.png 2>/dev/null || true
-    shot=$now
-  fi
-  if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
-  sleep 0.2
-done
-import -window "$window" tallivox-screenshot.png 2>/dev/null && echo "run: screenshot in tallivox-screenshot.png"
+drawn_window() { echo "$window"; }
+# shellcheck source=scripts/watch_window.sh
+. scripts/watch_window.sh
+watch_window "$app" "$window" "$seconds" drawn_window
 stop

@@ -23,29 +23,11 @@ if [ "${1:-}" = "--virtual-display" ]; then
     echo "run: the program's window did not appear (see build-win32/tallivox-wine.log)" >&2
     exit 1
   fi
-  drawing=""
-  start=$(date +%s)
-  last=""
-  shot=0
-  while kill -0 "$app" 2>/dev/null; do
-    caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
-    if [ -n "$caption" ] && [ "$caption" != "$last" ]; then
-      echo "$caption"
-      last="$caption"
-    fi
-    now=$(date +%s)
-    if [ -z "$drawing" ]; then
-      # Wine draws the OpenGL child window offscreen: an X window of the client's size at -1,-1.
-      drawing=$(xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}')
-    fi
-    if [ -n "$drawing" ] && [ $((now - shot)) -ge 2 ]; then
-      import -window "$drawing" tallivox-screenshot.png 2>/dev/null || true
-      shot=$now
-    fi
-    if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
-    sleep 0.2
-  done
-  [ -f tallivox-screenshot.png ] && echo "run: screenshot in tallivox-screenshot.png"
+  # Wine draws the OpenGL child window offscreen: an X window of the client's size at -1,-1.
+  offscreen_drawing() { xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}'; }
+  # shellcheck source=scripts/watch_window.sh
+  . scripts/watch_window.sh
+  watch_window "$app" "$window" "$seconds" offscreen_drawing
   kill "$app" 2>/dev/null || true
   exit 0
 fi

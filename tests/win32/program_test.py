@@ -243,7 +243,13 @@ class WineProgramCase(unittest.TestCase):
     def wait_for_fps(self, program):
         window = wait_for(main_window, 30)
         self.assertIsNotNone(window, "no Tallivox window; output:\n" + program.output())
-        seen = wait_for(lambda: FPS_CAPTION.match(caption(window)), 15)
+        # The first interval spans the start-up, so on a busy machine it may show a rate of 0;
+        # a later one, over drawing alone, may not.
+        def positive_rate():
+            match = FPS_CAPTION.match(caption(window))
+            return match if match and int(match.group(1)) > 0 else None
+
+        seen = wait_for(positive_rate, 15)
         self.assertIsNotNone(seen, "caption stayed '%s'" % caption(window))
         return window, int(seen.group(1))
 
