@@ -199,9 +199,11 @@ void TWinControl::CreateHandle() {
     if (mHandle != nullptr) return;
   }
   CreateWnd();
-  if (Parent() == nullptr && mVisible) Backend().ShowWindow(mHandle, SW_SHOW);
   for (TControl* Control : std::vector<TControl*>(mControls))
     if (auto* Child = dynamic_cast<TWinControl*>(Control)) Child->CreateHandle();
+  // Shown once whole: the children's set-up (an OpenGL control's pixel format and context can
+  // take the better part of a second) happens before the window appears, not after.
+  if (Parent() == nullptr && mVisible) Backend().ShowWindow(mHandle, SW_SHOW);
 }
 
 void TWinControl::CreateWnd() {

@@ -91,6 +91,29 @@ TEST_F(ControlTest, ShowingTheFormMakesTheWindowsWithTheirParameters) {
   EXPECT_EQ(gLog, (std::vector<std::string>{"P 0x0001", "P 0x0005"}));
 }
 
+TEST_F(ControlTest, TheFormAppearsOnlyOnceItsChildrenHaveTheirWindows) {
+  // What a child sets up at WM_CREATE (an OpenGL control's pixel format and context) is done
+  // before the form shows, so the form never appears without it.
+  struct TWatcher : TProbe {
+    using TProbe::TProbe;
+    platform::FakeBackend* Fake = nullptr;
+    std::vector<bool> ParentShownAtCreate;
+    void Dispatch(TMessage& Message) override {
+      if (Message.Msg == WM_CREATE)
+        ParentShownAtCreate.push_back(Fake->windows.at(Parent()->Handle()).visible);
+      TProbe::Dispatch(Message);
+    }
+  };
+  auto* Watcher = new TWatcher(Form);
+  Watcher->Fake = &fake;
+  Watcher->SetParent(Form);
+  Form->Show();
+  EXPECT_TRUE(Native(Form->Handle()).visible);
+  // A window made again while the form is on screen has a shown parent.
+  Watcher->RecreateWnd();
+  EXPECT_EQ(Watcher->ParentShownAtCreate, (std::vector<bool>{false, true}));
+}
+
 TEST_F(ControlTest, DerivedCreateParamsReachTheBackend) {
   struct TOwnDC : TProbe {
     using TProbe::TProbe;
