@@ -8,6 +8,7 @@
 # usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
 #        (defaults: 5 rounds, 6 s per run)
 #        bench/windows/run.sh --test   builds the same and runs the benchmark's own checks instead
+#        bench/windows/run.sh --requests   counts the wineserver requests per frame instead
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -15,13 +16,16 @@ rounds=5
 seconds=6
 extra=()
 test=0
+requests=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="${2:?}"; shift 2 ;;
     --seconds) seconds="${2:?}"; shift 2 ;;
     --no-native) extra+=(--no-native); shift ;;
     --test) test=1; shift ;;
-    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native] | --test" >&2
+    --requests) requests=1; shift ;;
+    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native] | --test |" \
+         "--requests" >&2
        exit 2 ;;
   esac
 done
@@ -54,6 +58,10 @@ if [ "$test" = 1 ]; then
   python3 -m unittest test_win32_analysis
   exec ../../../tests/win32/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
     TALLIVOX_BENCH_WIN32_REFERENCE="$OLDPWD/$reference" python3 -m unittest -v test_reference_win32
+fi
+if [ "$requests" = 1 ]; then
+  exec tests/win32/with_wine.sh python3 bench/windows/server_requests.py \
+    --program build-bench-win32/tallivox.exe --reference "$reference"
 fi
 
 tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \

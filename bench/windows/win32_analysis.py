@@ -85,3 +85,48 @@ def environ_value(environ_bytes, key):
         if sep and name.decode(errors="replace") == key:
             return value.decode(errors="replace")
     return None
+
+
+# A request as Wine's server trace (WINEDEBUG=+server) writes it: "0024: get_message( ... )"; the
+# reply lines ("0024: get_message() = 0 { ... }") do not match.
+SERVER_REQUEST = re.compile(r"^([0-9a-f]{4,8}): ([a-z_0-9]+)\( ")
+RATE_CAPTION = re.compile(r'set_window_text\( handle=\w+, text=L".*\. FPS: (\d+)" \)')
+
+
+class RequestCount:
+    def __init__(self, frames, per_frame):
+        self.frames = frames  # frames over the intervals counted
+        self.per_frame = per_frame  # request name -> requests per frame
+
+
+def requests_per_frame(trace_text):
+    """Wineserver requests per frame of the thread that shows the rate in its caption, from a
+    +server trace, or None when fewer than two whole rate intervals are in it.
+
+    The first interval (start-up) is left out. Each later caption closes an interval of about one
+    second and its rate stands for the frames of that interval; the requests counted are the
+    thread's own between the first caption counted and the last, the caption updates included."""
+    requests = []  # (thread, name, rate or None), in trace order
+    for line in trace_text.splitlines():
+        match = SERVER_REQUEST.match(line)
+        if not match:
+            continue
+        caption = RATE_CAPTION.search(line) if match.group(2) == "set_window_text" else None
+        requests.append((match.group(1), match.group(2),
+                         int(caption.group(1)) if caption else None))
+    captions = [index for index, request in enumerate(requests) if request[2] is not None]
+    if len(captions) < 3:
+        return None
+    thread = requests[captions[0]][0]
+    captions = [index for index in captions if requests[index][0] == thread]
+    if len(captions) < 3:
+        return None
+    first, last = captions[0], captions[-1]
+    frames = sum(requests[index][2] for index in captions[1:])
+    if frames == 0:
+        return None
+    counts = {}
+    for owner, name, _ in requests[first + 1:last + 1]:
+        if owner == thread:
+            counts[name] = counts.get(name, 0) + 1
+    return RequestCount(frames, {name: count / frames for name, count in counts.items()})

@@ -201,7 +201,9 @@ void TWinControl::CreateHandle() {
   CreateWnd();
   for (TControl* Control : std::vector<TControl*>(mControls))
     if (auto* Child = dynamic_cast<TWinControl*>(Control)) Child->CreateHandle();
-  // A top-level window appears with its children made, so it is never seen undrawn.
+  // Shown once whole: the children's set-up (an OpenGL control's pixel format and context can
+  // take the better part of a second) happens before the window appears, so it is never seen
+  // undrawn.
   if (Parent() == nullptr && mVisible && mHandle != nullptr) Backend().ShowWindow(mHandle, SW_SHOW);
 }
 

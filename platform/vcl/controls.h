@@ -180,7 +180,7 @@ class TWinControl : public TControl {
   virtual void CreateParams(TCreateParams& Params);
   virtual void CreateWnd();   // CreateParams, then the backend's CreateWindowEx
   virtual void DestroyWnd();  // the backend's DestroyWindow
-  void CreateHandle();        // CreateWnd, then the children's windows
+  void CreateHandle();        // CreateWnd, the children's windows, then shows a visible top level
   void DestroyHandle();       // the children's windows, then DestroyWnd
   // WM_PAINT: the base does nothing; TCustomControl calls Paint.
   virtual void PaintWindow();

@@ -63,11 +63,7 @@ class ControlTest : public FrameworkTest {
 };
 
 TEST_F(ControlTest, ShowingTheFormMakesTheWindowsWithTheirParameters) {
-  // The child's window is made while the form's is still hidden: both appear together.
-  bool FormVisibleAtChildCreate = true;
-  Probe->AtCreate = [&] { FormVisibleAtChildCreate = Native(Form->Handle()).visible; };
   Form->Show();
-  EXPECT_FALSE(FormVisibleAtChildCreate);
   ASSERT_TRUE(Form->HandleAllocated());
   ASSERT_TRUE(Probe->HandleAllocated());
 
@@ -93,6 +89,18 @@ TEST_F(ControlTest, ShowingTheFormMakesTheWindowsWithTheirParameters) {
   EXPECT_EQ(Probe->HandleAtCreate, Probe->Handle());
   EXPECT_EQ(Probe->CreateDC, ChildWindow.dc);
   EXPECT_EQ(gLog, (std::vector<std::string>{"P 0x0001", "P 0x0005"}));
+}
+
+TEST_F(ControlTest, TheFormAppearsOnlyOnceItsChildrenHaveTheirWindows) {
+  // What a child sets up at WM_CREATE (an OpenGL control's pixel format and context) is done
+  // before the form shows, so the form never appears without it.
+  std::vector<bool> FormShownAtCreate;
+  Probe->AtCreate = [&] { FormShownAtCreate.push_back(Native(Form->Handle()).visible); };
+  Form->Show();
+  EXPECT_TRUE(Native(Form->Handle()).visible);
+  // A window made again while the form is on screen has a shown parent.
+  Probe->RecreateWnd();
+  EXPECT_EQ(FormShownAtCreate, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ControlTest, DerivedCreateParamsReachTheBackend) {

@@ -90,6 +90,39 @@ class Arithmetic(unittest.TestCase):
         self.assertIsNone(wa.environ_value(environ, "WINE"))
 
 
+# A +server trace cut down: thread 0024 shows the rate; 0030 is another thread of the process.
+def caption(rate):
+    return f'0024: set_window_text( handle=00010048, text=L"Tallivox. FPS: {rate}" )\n' \
+           '0024: set_window_text() = 0\n'
+
+
+FRAME = ("0024: redraw_window( window=00020058, flags=00000101, region={} )\n"
+         "0024: redraw_window() = 0\n"
+         "0024: get_message( flags=00000001, get_win=00000000 )\n"
+         "0024: get_message() = PENDING { win=00000000 }\n")
+OTHER_THREAD = "0030: select( flags=2, cookie=0 )\n0030: select() = PENDING\n"
+
+
+class ServerRequests(unittest.TestCase):
+    def test_counts_the_caption_threads_requests_over_whole_intervals(self):
+        trace = (FRAME * 7 + caption(1) + FRAME * 3 + OTHER_THREAD + caption(3) + FRAME * 2 +
+                 caption(2) + FRAME * 5)
+        count = wa.requests_per_frame(trace)
+        # Start-up (7 frames) and the tail after the last caption are left out: 5 frames.
+        self.assertEqual(count.frames, 5)
+        self.assertEqual(count.per_frame, {"redraw_window": 1.0, "get_message": 1.0,
+                                           "set_window_text": 0.4})
+
+    def test_refuses_a_trace_without_two_whole_intervals(self):
+        cases = [("no caption", FRAME * 3), ("one interval", caption(5) + FRAME + caption(1)),
+                 ("rates of zero", caption(0) + FRAME + caption(0) + caption(0)),
+                 ("captions of another text",
+                  (FRAME + caption(1)).replace("FPS", "Rate") * 3)]
+        for name, trace in cases:
+            with self.subTest(name):
+                self.assertIsNone(wa.requests_per_frame(trace))
+
+
 def run_of(side, fps, cpu_us=None, status=0, digits="ok"):
     run = bw.WineRun(side) if side != bw.NATIVE else bench.Run(side, "604x422")
     run.fps, run.cpu_us_per_frame, run.exit_status, run.digits = fps, cpu_us, status, digits
