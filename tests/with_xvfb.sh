@@ -3,22 +3,25 @@
 # as the command, with DISPLAY set to it. The tests, the benchmark and scripts/run.sh all start
 # their display here.
 #
-# usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] command [args...]
-#   --screen  the screen of the virtual display (default 2560x1440x24)
-#   --wm      a window manager to run on it, started and ready before the command (openbox)
+# usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] [--xvfb-options "WORDS"] command [args...]
+#   --screen        the screen of the virtual display (default 2560x1440x24)
+#   --wm            a window manager to run on it, started and ready before the command (openbox)
+#   --xvfb-options  more options for Xvfb itself (e.g. "-extension GLX")
 set -u
 screen=2560x1440x24
 wm=""
+options=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --screen) screen="${2:?}"; shift 2 ;;
     --wm) wm="${2:?}"; shift 2 ;;
+    --xvfb-options) options="${2?}"; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if [ $# -eq 0 ]; then
-  echo "usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] command [args...]" >&2
+  echo "usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] [--xvfb-options \"WORDS\"] command [args...]" >&2
   exit 2
 fi
 
@@ -27,7 +30,8 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 exec 3<>"$fifo"
 rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset >/dev/null 2>&1 &
+# shellcheck disable=SC2086 # the options are words
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset $options >/dev/null 2>&1 &
 xvfb=$!
 display=""
 read -r -t 20 display <&3 || true

@@ -7,6 +7,12 @@
 # WITH_WINE_XVFB_OPTIONS adds options to the Xvfb command line (e.g. "-extension GLX").
 set -u
 
+# First the private display, from the suite's one Xvfb script; this script runs again under it.
+if [ -z "${WITH_WINE_ON_XVFB:-}" ]; then
+  WITH_WINE_ON_XVFB=1 exec "$(dirname "$0")/../with_xvfb.sh" --screen 1280x1024x24 \
+    --xvfb-options "${WITH_WINE_XVFB_OPTIONS:-}" "$0" "$@"
+fi
+
 settings=()
 while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
   settings+=("$1")
@@ -18,29 +24,11 @@ if [ $# -eq 0 ]; then
 fi
 
 work=$(mktemp -d)
-xvfb=""
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-fifo="$work/displayfd"
-mkfifo "$fifo"
-exec 3<>"$fifo"
-# shellcheck disable=SC2086 # the options are words
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${WITH_WINE_XVFB_OPTIONS:-} \
-  >/dev/null 2>&1 &
-xvfb=$!
-display=""
-read -r -t 20 display <&3 || true
-exec 3<&-
-if [ -z "$display" ]; then
-  echo "with_wine.sh: Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
 
 export WINEPREFIX="$work/prefix"
 export WINEARCH=win64
