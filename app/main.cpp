@@ -1,4 +1,5 @@
 // The entry routine.
+#include <cstdio>
 #include <exception>
 #include <string>
 

@@ -171,6 +171,13 @@ def work_ratio(program, reference):
     return reference.cpu_us_per_frame / program.cpu_us_per_frame
 
 
+def write_report(path, lines):
+    """Writes the report's lines to `path`, making its folder when it is missing."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
@@ -244,9 +251,7 @@ def main():
         "CPU-per-frame ratio is the steadier figure when it is busy.")
 
     if args.out:
-        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        with open(args.out, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        write_report(args.out, lines)
 
 
 if __name__ == "__main__":

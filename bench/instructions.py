@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
 
 TARGET_RATIO = 1.005
@@ -78,9 +79,7 @@ def main():
     report = "\n".join(lines)
     print(report, flush=True)
     if args.out:
-        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        with open(args.out, "w") as f:
-            f.write(report + "\n")
+        bench.write_report(args.out, [report])
     return 0 if len(per_frame) == 2 else 1
 
 

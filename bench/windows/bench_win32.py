@@ -304,9 +304,7 @@ def main():
     subprocess.run(["wineserver", "-k"], check=False)
 
     if args.out:
-        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        with open(args.out, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        bench.write_report(args.out, lines)
 
 
 if __name__ == "__main__":
