@@ -174,3 +174,101 @@ def callgrind_events(text):
     if names is None or totals is None or len(names) != len(totals):
         return None
     return dict(zip(names, totals))
+
+
+# Frame-time distribution: what the swaps of one run say about how even its frames were.
+PERCENTILES = (50, 90, 99, 99.9)
+
+
+class Distribution:
+    """Frame times of one run in microseconds: percentiles, the longest frame, the share of frames
+    longer than twice the median, the "1% low" rate (frames per second over the slowest 1% of
+    frames) and the mean rate over the same frames."""
+
+    def __init__(self, frame_us):
+        ordered = sorted(frame_us)
+        self.frames = len(ordered)
+        self.percentiles = {p: percentile(ordered, p) for p in PERCENTILES}
+        self.longest = ordered[-1]
+        median_us = self.percentiles[50]
+        self.over_twice_median = sum(1 for t in ordered if t > 2 * median_us) / len(ordered)
+        slowest = ordered[-max(1, len(ordered) // 100):]
+        self.low_1pct_fps = 1e6 / (sum(slowest) / len(slowest))
+        self.mean_fps = 1e6 / (sum(ordered) / len(ordered))
+
+
+def percentile(ordered, p):
+    """The p-th percentile of sorted values, linear between the closest ranks."""
+    if not ordered:
+        return None
+    position = (len(ordered) - 1) * p / 100
+    low = int(position)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (position - low)
+
+
+def frame_times_us(swaps):
+    """The time from each swap to the next, in microseconds."""
+    return [(b - a) / 1e3 for a, b in zip(swaps, swaps[1:])]
+
+
+def swap_range(swaps, start, end):
+    """Indices (first, last) of the swaps inside (start, end], or None when there are fewer than
+    two."""
+    inside = [i for i, t in enumerate(swaps) if start < t <= end]
+    return (inside[0], inside[-1]) if len(inside) >= 2 else None
+
+
+def common_frames(ranges):
+    """The swap numbers that every run covers: (first, last) over the given (first, last) ranges,
+    or None when they do not overlap by two swaps. Comparing runs frame number for frame number
+    leaves out the start-up frames of one side and the closing frames of the other."""
+    if not ranges or None in ranges:
+        return None
+    first = max(r[0] for r in ranges)
+    last = min(r[1] for r in ranges)
+    return (first, last) if last - first >= 1 else None
+
+
+def distribution_of(swaps, frames):
+    """The distribution of the frame times between swaps frames[0] and frames[1] (indices)."""
+    if frames is None:
+        return None
+    first, last = frames
+    times = frame_times_us(swaps[first:last + 1])
+    return Distribution(times) if times else None
+
+
+def spread_text(values, spec):
+    """"median (low..high)" of the values, or "-"."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return "-"
+    return (f"{format(median(values), spec)} ({format(min(values), spec)}.."
+            f"{format(max(values), spec)})")
+
+
+def reference_renderer(text):
+    """The renderer the reference loop reported (its "renderer" line), or None."""
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        if key == "renderer":
+            return value.strip()
+    return None
+
+
+def annotate_own_functions(text, program, limit):
+    """From callgrind_annotate's inclusive listing, the functions of the executable `program`
+    (lines "COUNT (PCT)  FILE:FUNCTION [OBJECT]"), largest first: [(count, function)]. The
+    entry frames that hold everything (main and what is below it) are left out."""
+    found = []
+    for line in text.splitlines():
+        match = re.match(r"^\s*([\d,]+) \([^)]*\)\s+(.*) \[(.*)\]\s*$", line)
+        if not match or match.group(3) != program:
+            continue
+        name = match.group(2).split(":", 1)[1] if ":" in match.group(2) else match.group(2)
+        if name in ("main", "(below main)"):
+            continue
+        found.append((int(match.group(1).replace(",", "")), name))
+    found.sort(key=lambda item: -item[0])
+    return found[:limit]

@@ -15,7 +15,8 @@
 // tallivox_bench_measure_end, and then ends the process (status 0, trace written). Run under
 // callgrind with --zero-before=tallivox_bench_measure_begin and
 // --dump-before=tallivox_bench_measure_end, the dump holds the instructions of exactly those
-// frames, whatever start-up cost before them.
+// frames, whatever start-up cost before them. FIRST 0 begins at the process's start (no begin
+// call): 0:1 measures the start-up up to and with the first swap.
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -72,7 +73,7 @@ F Next(const char* name, std::atomic<F>* cache) {
   return f;
 }
 
-// The swaps of one thread's frame loop are counted; 0 and 0 when nothing is measured.
+// The swaps of one thread's frame loop are counted; LAST is 0 when nothing is measured.
 std::size_t g_measure_first = 0;
 std::size_t g_measure_last = 0;
 
@@ -84,11 +85,11 @@ std::size_t RecordSwap() {
   return i + 1;
 }
 
-// "FIRST:LAST" with 0 < FIRST < LAST.
+// "FIRST:LAST" with 0 <= FIRST < LAST.
 bool ParseMeasuredSwaps(const char* text, std::size_t* first, std::size_t* last) {
   unsigned long long a = 0, b = 0;
   char tail = 0;
-  if (std::sscanf(text, "%llu:%llu%c", &a, &b, &tail) != 2 || a == 0 || b <= a) return false;
+  if (std::sscanf(text, "%llu:%llu%c", &a, &b, &tail) != 2 || b <= a) return false;
   *first = static_cast<std::size_t>(a);
   *last = static_cast<std::size_t>(b);
   return true;
@@ -191,7 +192,7 @@ __attribute__((constructor)) void Load() {
     if (!ParseMeasuredSwaps(measure, &g_measure_first, &g_measure_last)) {
       std::fprintf(stderr,
                    "trace shim: TALLIVOX_BENCH_MEASURE_SWAPS must be FIRST:LAST with "
-                   "0 < FIRST < LAST\n");
+                   "0 <= FIRST < LAST\n");
       std::_Exit(2);
     }
   }
@@ -241,7 +242,7 @@ __attribute__((noipa)) void tallivox_bench_measure_end() {
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   const std::size_t swap = RecordSwap();
   Next("glXSwapBuffers", &g_next_swap)(display, drawable);
-  if (g_measure_first == 0) return;
+  if (g_measure_last == 0) return;
   if (swap == g_measure_first) tallivox_bench_measure_begin();
   if (swap == g_measure_last) {
     tallivox_bench_measure_end();
