@@ -204,8 +204,8 @@ def ratio_label(key):
 
 def distribution_summary(say, sides):
     """Median over rounds (and smallest..largest round) of each side's distribution, then the
-    ratios to the side each is read against; `sides` maps a label to (runs, the label of the side
-    to read them against or None); the runs of all sides are in the same round order."""
+    ratios to the sides each is read against; `sides` maps a label to (runs, the labels of the
+    sides to read them against); the runs of all sides are in the same round order."""
     say("  frame times, median over rounds (smallest..largest round), us:")
     for label, (runs, _) in sides.items():
         dists = [x.distribution for x in runs]
@@ -217,13 +217,13 @@ def distribution_summary(say, sides):
         cells.append("1% low " + ba.spread_text([d and d.low_1pct_fps for d in dists], '.1f')
                      + " fps")
         say(f"    {label:<11} " + "  ".join(cells))
-    for label, (runs, against) in sides.items():
-        if against is None:
-            continue
-        per_round = [distribution_ratios(p, q) for p, q in zip(runs, sides[against][0])]
-        cells = [f"{ratio_label(k)} " + ba.spread_text([x and x[k] for x in per_round], '.3f')
-                 for k in RATIO_KEYS]
-        say(f"    {label} / {against} (above 1: longer frames) " + "  ".join(cells))
+    for label, (runs, againsts) in sides.items():
+        for against in againsts:
+            per_round = [distribution_ratios(p, q) for p, q in zip(runs, sides[against][0])]
+            cells = [f"{ratio_label(k)} " + ba.spread_text([x and x[k] for x in per_round],
+                                                           '.3f')
+                     for k in RATIO_KEYS]
+            say(f"    {label} / {against} (above 1: longer frames) " + "  ".join(cells))
 
 
 def ratio_or_none(a, b):
@@ -371,7 +371,7 @@ def main():
         first = [ratio_or_none(p.first_frame_ms, q.first_frame_ms) for p, q in zip(prog, ref)]
         say(f"  first frame program/reference {ba.spread_text(first, '.3f')}"
             f" (target <= {FIRST_FRAME_TARGET})")
-        distribution_summary(say, {"reference": (ref, None), "program": (prog, "reference")})
+        distribution_summary(say, {"reference": (ref, []), "program": (prog, ["reference"])})
         worst = [x.agreement for x in prog if x.agreement is not None]
         bad_exit = sum(1 for x in prog if x.exit_status != 0)
         say(f"  program caption vs swaps: worst {fmt(max(worst) * 100 if worst else None, '.2f', 5)}%"

@@ -17,6 +17,7 @@ class Trace:
         self.exit_ns = None
         self.swaps = []
         self.titles = []  # (time_ns, how, window, text)
+        self.puts = []  # (time_ns, drawable): images put to a drawable
         self.dropped_swaps = 0
         self.dropped_titles = 0
 
@@ -30,6 +31,9 @@ def parse_trace(text):
             parts = line.split(" ", 4)
             text = parts[4] if len(parts) > 4 else ""
             trace.titles.append((int(parts[1]), parts[2], int(parts[3], 16), text))
+        elif line.startswith("p "):
+            _, time, drawable = line.split()
+            trace.puts.append((int(time), int(drawable, 16)))
         elif line.startswith("swaps "):
             trace.dropped_swaps = int(line.split()[3])
         elif line.startswith("titles "):
@@ -272,3 +276,16 @@ def annotate_own_functions(text, program, limit):
         found.append((int(match.group(1).replace(",", "")), name))
     found.sort(key=lambda item: -item[0])
     return found[:limit]
+
+
+def presents(trace):
+    """The times at which frames reached the screen when the swaps themselves are not seen: the
+    image puts to the drawable that received the most of them (a software renderer presents each
+    frame with one put; the GDI side of a program puts far fewer). Empty without puts."""
+    counts = {}
+    for _, drawable in trace.puts:
+        counts[drawable] = counts.get(drawable, 0) + 1
+    if not counts:
+        return []
+    busiest = max(counts, key=counts.get)
+    return [time for time, drawable in trace.puts if drawable == busiest]

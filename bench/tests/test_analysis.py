@@ -151,6 +151,65 @@ class Callgrind(unittest.TestCase):
                        self.DUMP.replace("summary: 312 45", "summary: 312")]:
             with self.subTest(broken):
                 self.assertIsNone(ba.callgrind_events(broken))
+    def test_own_functions_are_the_programs_largest_below_main(self):
+        listing = (
+            "400,390,374 (100.0%)  PROGRAM TOTALS\n"
+            "397,363,494 (99.24%)  ???:main [/b/tallivox]\n"
+            "395,687,891 (98.83%)  ???:TApplication::Run() [/b/tallivox]\n"
+            "224,184,320 (55.99%)  ???:glXCreateNewContext [/usr/lib/libGLX.so.0]\n"
+            "128,521,222 (32.10%)  ???:platform::x11::X11Backend::ChoosePixelFormat(HDC__*, "
+            "PIXELFORMATDESCRIPTOR const*) [/b/tallivox]\n"
+            "  2,490,767 ( 0.62%)  ./scene/a.cpp:TTallivox::Draw() [/b/tallivox]\n")
+        self.assertEqual(ba.annotate_own_functions(listing, "/b/tallivox", 2), [
+            (395687891, "TApplication::Run()"),
+            (128521222, "platform::x11::X11Backend::ChoosePixelFormat(HDC__*, "
+                        "PIXELFORMATDESCRIPTOR const*)")])
+        self.assertEqual(ba.annotate_own_functions(listing, "/b/tallivox", 9)[-1],
+                         (2490767, "TTallivox::Draw()"))
+
+
+class FrameTimes(unittest.TestCase):
+    def test_percentiles_interpolate_between_ranks(self):
+        ordered = [10, 20, 30, 40, 50]
+        self.assertEqual(ba.percentile(ordered, 50), 30)
+        self.assertEqual(ba.percentile(ordered, 90), 46)
+        self.assertEqual(ba.percentile(ordered, 100), 50)
+        self.assertEqual(ba.percentile([7], 99.9), 7)
+        self.assertIsNone(ba.percentile([], 50))
+
+    def test_a_stutter_shows_in_the_tail_not_in_the_mean_rate(self):
+        # 1000 frames of 1 ms with ten of 20 ms: the median stays, the tail and 1% low do not.
+        even = [1000.0] * 1000
+        stutter = [1000.0] * 990 + [20000.0] * 10
+        a, b = ba.Distribution(even), ba.Distribution(stutter)
+        self.assertEqual((a.percentiles[50], b.percentiles[50]), (1000.0, 1000.0))
+        self.assertEqual(a.longest, 1000.0)
+        self.assertEqual(b.longest, 20000.0)
+        self.assertEqual(a.over_twice_median, 0.0)
+        self.assertAlmostEqual(b.over_twice_median, 0.01)
+        self.assertAlmostEqual(a.low_1pct_fps, 1000.0)
+        self.assertAlmostEqual(b.low_1pct_fps, 50.0)  # the slowest 1% are the ten 20 ms frames
+        self.assertAlmostEqual(b.mean_fps, 1e6 / 1190.0)
+        self.assertGreater(b.percentiles[99.9], b.percentiles[90])
+
+    def test_frame_times_come_from_consecutive_swaps(self):
+        self.assertEqual(ba.frame_times_us([0, 1_000_000, 3_000_000]), [1000.0, 2000.0])
+
+    def test_both_sides_are_read_over_the_frame_numbers_both_cover(self):
+        swaps = [100, 200, 300, 400, 500, 600]
+        self.assertEqual(ba.swap_range(swaps, 200, 500), (2, 4))  # open at the start
+        self.assertIsNone(ba.swap_range(swaps, 450, 500))  # one swap: no frame time
+        self.assertEqual(ba.common_frames([(2, 40), (5, 30)]), (5, 30))
+        self.assertIsNone(ba.common_frames([(2, 4), (5, 30)]))
+        self.assertIsNone(ba.common_frames([(2, 40), None]))
+        d = ba.distribution_of([0, 1000, 3000, 6000, 10000], (1, 3))
+        self.assertEqual(d.frames, 2)
+        self.assertEqual(d.longest, 3.0)  # swaps 1..3: 2 us and 3 us
+
+    def test_spread_text_is_median_low_and_high(self):
+        self.assertEqual(ba.spread_text([3.0, None, 1.0, 2.0], ".1f"), "2.0 (1.0..3.0)")
+        self.assertEqual(ba.spread_text([None], ".1f"), "-")
+
 
 if __name__ == "__main__":
     unittest.main()
