@@ -270,7 +270,8 @@ def main():
                         help="leave out the Linux reference loop")
     parser.add_argument("--out", help="also write the report here")
     args = parser.parse_args()
-    tools = bench.Tools(args.build, args.program)
+    # Absolute: the Wine processes run in the work folder and load the shim from there.
+    tools = bench.Tools(os.path.abspath(args.build), args.program)
     program, reference = os.path.abspath(args.program), os.path.abspath(args.reference)
     commands = {PROGRAM: [program], CHILD: [reference, "child"], TOP: [reference, "top"],
                 PAINT: [reference, "child-paint"]}

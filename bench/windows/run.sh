@@ -45,6 +45,11 @@ if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-g++-posix >/d
     binutils-mingw-w64-x86-64 >/dev/null
 fi
 
+# Debian's interpreter, which sees the packages set-up installs (matplotlib for the plots),
+# whatever other python3 comes first in PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
 jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$jobs" --target reference_loop bench_probe bench_trace_shim >/dev/null
@@ -64,7 +69,7 @@ if [ "$requests" = 1 ]; then
     --program build-bench-win32/tallivox.exe --reference "$reference"
 fi
 
-tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
+tests/win32/with_wine.sh "$python" bench/windows/bench_win32.py --build build-bench \
   --program build-bench-win32/tallivox.exe \
   --reference "$reference" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"
