@@ -261,31 +261,60 @@ def reference_renderer(text):
     return None
 
 
-def annotate_own_functions(text, program, limit):
-    """From callgrind_annotate's inclusive listing, the functions of the executable `program`
-    (lines "COUNT (PCT)  FILE:FUNCTION [OBJECT]"), largest first: [(count, function)]. The
-    entry frames that hold everything (main and what is below it) are left out."""
-    found = []
+def callgrind_own_costs(text, program):
+    """What each function of the executable `program` costs itself in a callgrind dump: its own
+    instructions plus the inclusive count of its calls into other objects (libraries, the
+    driver), but not of its calls to the program's other functions. [(own, function)], largest
+    first. Unlike the inclusive count, this points at the function that makes a costly call
+    rather than at every function above it."""
+    names = {"ob": {}, "fn": {}}
+    own = {}
+    current_ob = current_fn = None
+    call_ob = None
+    pending_call = False  # the next cost line is a call's inclusive cost
+    call_outside = False
+
+    def name(kind, value):
+        value = value.strip()
+        if value.startswith("("):
+            key, _, rest = value.partition(")")
+            rest = rest.strip()
+            if rest:
+                names[kind][key] = rest
+            return names[kind].get(key, key)
+        return value
+
     for line in text.splitlines():
-        match = re.match(r"^\s*([\d,]+) \([^)]*\)\s+(.*) \[(.*)\]\s*$", line)
-        if not match or match.group(3) != program:
+        if not line:
             continue
-        name = match.group(2).split(":", 1)[1] if ":" in match.group(2) else match.group(2)
-        if name in ("main", "(below main)"):
+        head = line[0]
+        if head.isdigit() or head in "+-*":
+            fields = line.split()
+            cost = int(fields[1]) if len(fields) > 1 else 0
+            mine = current_ob == program
+            if pending_call:
+                pending_call = False
+                if mine and call_outside:
+                    own[current_fn] = own.get(current_fn, 0) + cost
+            elif mine:
+                own[current_fn] = own.get(current_fn, 0) + cost
             continue
-        found.append((int(match.group(1).replace(",", "")), name))
-    found.sort(key=lambda item: -item[0])
-    return found[:limit]
-
-
-def presents(trace):
-    """The times at which frames reached the screen when the swaps themselves are not seen: the
-    image puts to the drawable that received the most of them (a software renderer presents each
-    frame with one put; the GDI side of a program puts far fewer). Empty without puts."""
-    counts = {}
-    for _, drawable in trace.puts:
-        counts[drawable] = counts.get(drawable, 0) + 1
-    if not counts:
-        return []
-    busiest = max(counts, key=counts.get)
-    return [time for time, drawable in trace.puts if drawable == busiest]
+        key, _, value = line.partition("=")
+        if key == "ob":
+            current_ob = name("ob", value)
+        elif key == "fn":
+            current_fn = name("fn", value)
+            call_ob = None
+        elif key == "cob":
+            call_ob = name("ob", value)
+        elif key == "cfn" or key == "cfi" or key == "cfl":
+            if key == "cfn":
+                name("fn", value)
+        elif key == "calls":
+            pending_call = True
+            call_outside = (call_ob if call_ob is not None else current_ob) != program
+            call_ob = None
+    # The start-up code the linker puts into every executable holds the whole process.
+    found = sorted(((cost, fn) for fn, cost in own.items() if fn not in (None, "(below main)")),
+                   key=lambda item: -item[0])
+    return found

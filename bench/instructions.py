@@ -1,7 +1,7 @@
 """Instructions of the reference loop and of the program, counted by callgrind on Mesa's softpipe
 (figures that repeat to the digit, unlike a frame rate on a shared machine): per frame over the
 same swaps of each, and for the start-up, from the process's start up to and with its first swap,
-with the program's largest own functions by inclusive cost. Needs valgrind and a display;
+with the program's largest own contributors. Needs valgrind and a display;
 bench/run.sh calls it after bench.py.
 
 --gate RATIO makes it a check: the status is 1 when the program's instructions per frame exceed
@@ -50,13 +50,10 @@ def count(command, env, workdir, tag, first, last, timeout):
 
 
 def own_contributors(dump, program, limit):
-    """The program's own functions (those in its executable) with the largest inclusive
-    instruction counts in a callgrind dump: [(count, name)], from callgrind_annotate."""
-    done = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", dump],
-                          capture_output=True, text=True)
-    if done.returncode != 0:
-        return []
-    return ba.annotate_own_functions(done.stdout, os.path.realpath(program), limit)
+    """The program's functions that cost the most themselves (their own instructions and their
+    calls into libraries and the driver): [(count, name)]."""
+    with open(dump) as f:
+        return ba.callgrind_own_costs(f.read(), os.path.realpath(program))[:limit]
 
 
 def main():
@@ -125,7 +122,8 @@ def main():
                 verdict = "met" if r <= STARTUP_TARGET else "MISSED"
                 say(f"  ratio program/reference {r:.4f} (target <= {STARTUP_TARGET}: {verdict})")
             if "program" in startup:
-                say(f"  the program's largest own functions by inclusive count:")
+                say("  the program's largest own contributors (each function's own instructions "
+                    "and its calls into libraries and the driver):")
                 for total, name in own_contributors(startup["program"][1], args.program,
                                                     CONTRIBUTORS):
                     say(f"    {total:14,d}  {name}")

@@ -151,21 +151,22 @@ class Callgrind(unittest.TestCase):
                        self.DUMP.replace("summary: 312 45", "summary: 312")]:
             with self.subTest(broken):
                 self.assertIsNone(ba.callgrind_events(broken))
-    def test_own_functions_are_the_programs_largest_below_main(self):
-        listing = (
-            "400,390,374 (100.0%)  PROGRAM TOTALS\n"
-            "397,363,494 (99.24%)  ???:main [/b/tallivox]\n"
-            "395,687,891 (98.83%)  ???:TApplication::Run() [/b/tallivox]\n"
-            "224,184,320 (55.99%)  ???:glXCreateNewContext [/usr/lib/libGLX.so.0]\n"
-            "128,521,222 (32.10%)  ???:platform::x11::X11Backend::ChoosePixelFormat(HDC__*, "
-            "PIXELFORMATDESCRIPTOR const*) [/b/tallivox]\n"
-            "  2,490,767 ( 0.62%)  ./scene/a.cpp:TTallivox::Draw() [/b/tallivox]\n")
-        self.assertEqual(ba.annotate_own_functions(listing, "/b/tallivox", 2), [
-            (395687891, "TApplication::Run()"),
-            (128521222, "platform::x11::X11Backend::ChoosePixelFormat(HDC__*, "
-                        "PIXELFORMATDESCRIPTOR const*)")])
-        self.assertEqual(ba.annotate_own_functions(listing, "/b/tallivox", 9)[-1],
-                         (2490767, "TTallivox::Draw()"))
+    def test_own_costs_charge_library_calls_to_their_caller_and_not_above(self):
+        # main (program) calls Setup (program), which calls glXCreateContext (libGL) for 500 and
+        # itself costs 7; main costs 3 itself and calls puts (libc) for 20.
+        dump = ("events: Ir\n"
+                "ob=(1) /b/tallivox\nfl=(1) a.cpp\nfn=(1) main\n"
+                "10 3\n"
+                "cfn=(2) Setup\ncalls=1 20\n11 507\n"
+                "cob=(2) /lib/libc.so\ncfn=(3) puts\ncalls=1 0\n12 20\n"
+                "fn=(2)\n"
+                "20 7\n"
+                "cob=(3) /lib/libGL.so\ncfn=(4) glXCreateContext\ncalls=1 0\n21 500\n"
+                "fn=(5) (below main)\ncob=(2)\ncfn=(6) __libc_start_main\ncalls=1 0\n"
+                "1 530\n"
+                "ob=(3)\nfn=(4)\n0 500\n")
+        self.assertEqual(ba.callgrind_own_costs(dump, "/b/tallivox"),
+                         [(507, "Setup"), (23, "main")])
 
 
 class FrameTimes(unittest.TestCase):
