@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,28 +76,32 @@ constexpr int kDontCare = static_cast<int>(GLX_DONT_CARE);  // an unsigned all-o
 // the main plane as on Windows, where overlay and underlay planes are layers of a format, not
 // formats. Every other attribute is left open (the chooser's defaults would drop stereo and
 // transparent configs) unless narrowed by the arguments.
-std::vector<int> FormatAttributes(int doubleBuffer, int stereo, int minimumBufferSize) {
-  return {GLX_X_RENDERABLE,
-          True,
-          GLX_DRAWABLE_TYPE,
-          GLX_WINDOW_BIT,
-          GLX_RENDER_TYPE,
-          GLX_RGBA_BIT,
-          GLX_LEVEL,
-          0,
-          GLX_DOUBLEBUFFER,
-          doubleBuffer,
-          GLX_STEREO,
-          stereo,
-          GLX_BUFFER_SIZE,
-          minimumBufferSize,
-          GLX_TRANSPARENT_TYPE,
-          kDontCare,
-          GLX_X_VISUAL_TYPE,
-          kDontCare,
-          GLX_CONFIG_CAVEAT,
-          kDontCare,
-          None};
+std::vector<int> FormatAttributes(int doubleBuffer, int stereo, int minimumBufferSize,
+                                  std::initializer_list<int> more = {}) {
+  std::vector<int> attributes = {GLX_X_RENDERABLE,
+                                 True,
+                                 GLX_DRAWABLE_TYPE,
+                                 GLX_WINDOW_BIT,
+                                 GLX_RENDER_TYPE,
+                                 GLX_RGBA_BIT,
+                                 GLX_LEVEL,
+                                 0,
+                                 GLX_DOUBLEBUFFER,
+                                 doubleBuffer,
+                                 GLX_STEREO,
+                                 stereo,
+                                 GLX_BUFFER_SIZE,
+                                 minimumBufferSize,
+                                 GLX_TRANSPARENT_TYPE,
+                                 kDontCare,
+                                 GLX_X_VISUAL_TYPE,
+                                 kDontCare};
+  attributes.insert(attributes.end(), more);
+  if (std::find(more.begin(), more.end(), GLX_CONFIG_CAVEAT) == more.end()) {
+    attributes.insert(attributes.end(), {GLX_CONFIG_CAVEAT, kDontCare});
+  }
+  attributes.push_back(None);
+  return attributes;
 }
 
 // The configs the chooser finds for `attributes`, or nullopt when it finds none.
@@ -118,34 +123,28 @@ bool IsFormat(Display* display, GLXFBConfig config) {
          ConfigAttribute(display, config, GLX_LEVEL) == 0;
 }
 
-// The pixel formats of a screen in the order of their config ids, so that a format number means
-// the same config on every call and ties in ChooseFormat fall the same way on every path. Mesa
-// answers each attribute query by searching the screen's list of configs (hundreds under Xvfb),
-// so the configs are filtered by GLX's chooser in one call where it answers, and by reading
-// every config only where it does not.
+// The pixel formats of a screen in the order glXGetFBConfigs lists the screen's configs (Mesa:
+// the server's order, by config id), so that a format number means the same config on every call
+// and ties in ChooseFormat fall the same way on every path. Mesa answers each attribute query by
+// searching the screen's list of configs (hundreds under Xvfb), so which configs are formats is
+// asked of GLX's chooser in one call where it answers, and read config by config only where it
+// does not.
 std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumerateAll) {
-  std::optional<std::vector<GLXFBConfig>> chosen;
+  std::optional<std::set<GLXFBConfig>> chosen;
   if (!enumerateAll) {
-    chosen = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0));
-  }
-  std::vector<std::pair<int, GLXFBConfig>> byId;
-  if (chosen) {
-    for (GLXFBConfig config : *chosen)
-      byId.emplace_back(ConfigAttribute(display, config, GLX_FBCONFIG_ID), config);
-  } else {
-    int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
-    for (int i = 0; configs != nullptr && i < count; ++i) {
-      if (IsFormat(display, configs[i]))
-        byId.emplace_back(ConfigAttribute(display, configs[i], GLX_FBCONFIG_ID), configs[i]);
+    if (auto found = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0))) {
+      chosen.emplace(found->begin(), found->end());
     }
-    if (configs != nullptr) XFree(configs);
   }
-  std::stable_sort(byId.begin(), byId.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<GLXFBConfig> formats;
-  formats.reserve(byId.size());
-  for (const auto& [id, config] : byId) formats.push_back(config);
+  int count = 0;
+  GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
+  for (int i = 0; configs != nullptr && i < count; ++i) {
+    if (chosen ? chosen->count(configs[i]) != 0 : IsFormat(display, configs[i])) {
+      formats.push_back(configs[i]);
+    }
+  }
+  if (configs != nullptr) XFree(configs);
   return formats;
 }
 
@@ -303,31 +302,57 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   }
   // Only formats the chooser finds with the buffering and stereo asked for, and at least as many
   // bits per pixel as the colour asked for, can fit; of those, in format order so that ties fall
-  // as over all formats, only the traits that decide are read.
-  const int doubleBuffer = (pfd->dwFlags & PFD_DOUBLEBUFFER_DONTCARE) != 0
-                               ? kDontCare
-                               : ((pfd->dwFlags & PFD_DOUBLEBUFFER) != 0 ? True : False);
-  const int stereo = (pfd->dwFlags & PFD_STEREO_DONTCARE) != 0
-                         ? kDontCare
-                         : ((pfd->dwFlags & PFD_STEREO) != 0 ? True : False);
-  const std::optional<std::vector<GLXFBConfig>> candidates = ChosenConfigs(
-      display, context->screen, FormatAttributes(doubleBuffer, stereo, pfd->cColorBits));
-  const std::set<GLXFBConfig> fitting =
-      candidates ? std::set<GLXFBConfig>(candidates->begin(), candidates->end())
-                 : std::set<GLXFBConfig>();
+  // as over all formats, only the traits that decide are read. The first two criteria are asked
+  // of the chooser too: where a fitting format has no caveat and no multisampling, the best one
+  // is among those, so they are weighed first, then those without a caveat, then all.
+  const bool anyBuffering = (pfd->dwFlags & PFD_DOUBLEBUFFER_DONTCARE) != 0;
+  const bool anyStereo = (pfd->dwFlags & PFD_STEREO_DONTCARE) != 0;
+  const bool doubleBuffer = (pfd->dwFlags & PFD_DOUBLEBUFFER) != 0;
+  const bool stereo = (pfd->dwFlags & PFD_STEREO) != 0;
+  auto chosen = [&](std::initializer_list<int> more) {
+    const auto found = ChosenConfigs(
+        display, context->screen,
+        FormatAttributes(anyBuffering ? kDontCare : (doubleBuffer ? True : False),
+                         anyStereo ? kDontCare : (stereo ? True : False), pfd->cColorBits, more));
+    return found ? std::set<GLXFBConfig>(found->begin(), found->end()) : std::set<GLXFBConfig>();
+  };
+  const std::set<GLXFBConfig> plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
+  const std::set<GLXFBConfig> multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
+  std::optional<std::set<GLXFBConfig>> fitting;  // with a caveat too: asked only when needed
   const std::vector<GLXFBConfig>& formats = FormatsOf(display, *context);
-  std::vector<int> numbers;
-  for (std::size_t i = 0; i < formats.size(); ++i) {
-    if (fitting.count(formats[i]) != 0) numbers.push_back(static_cast<int>(i) + 1);
+
+  enum class Tier { kPlainSingleSampled, kPlain, kAll };
+  for (Tier tier : {Tier::kPlainSingleSampled, Tier::kPlain, Tier::kAll}) {
+    if (tier == Tier::kAll) fitting = chosen({});
+    const std::set<GLXFBConfig>& candidates = tier == Tier::kAll ? *fitting : plain;
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+      const GLXFBConfig config = formats[i];
+      if (candidates.count(config) == 0) continue;
+      if (tier == Tier::kPlainSingleSampled && multisampled.count(config) != 0) continue;
+      numbers.push_back(static_cast<int>(i) + 1);
+    }
+    const int best = ChooseFormatReading(
+        numbers.size(),
+        [&](std::size_t index, FormatTrait trait, FormatTraits* traits) {
+          // What the chooser already answered for these formats is not read again.
+          if (trait == FormatTrait::kDoubleBuffer && !anyBuffering) {
+            traits->doubleBuffer = doubleBuffer;
+          } else if (trait == FormatTrait::kStereo && !anyStereo) {
+            traits->stereo = stereo;
+          } else if (trait == FormatTrait::kCaveat && tier != Tier::kAll) {
+            traits->caveat = false;
+          } else if (trait == FormatTrait::kSampleBuffers && tier == Tier::kPlainSingleSampled) {
+            traits->sampleBuffers = 0;
+          } else {
+            ReadTrait(display, formats[numbers[index] - 1], trait, traits);
+          }
+        },
+        *pfd);
+    if (best != 0) return numbers[best - 1];
   }
-  const int best = ChooseFormatReading(
-      numbers.size(),
-      [&](std::size_t index, FormatTrait trait, FormatTraits* traits) {
-        ReadTrait(display, formats[numbers[index] - 1], trait, traits);
-      },
-      *pfd);
-  if (best == 0) ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-  return best == 0 ? 0 : numbers[best - 1];
+  ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+  return 0;
 }
 
 BOOL X11Backend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {

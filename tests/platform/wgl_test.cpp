@@ -73,6 +73,7 @@ TEST_F(Wgl, GlxChooserFindsTheFormatsThatReadingEveryConfigFinds) {
   const int screen = DefaultScreen(Connection());
   const std::vector<int> chosen = PixelFormatConfigIds(Connection(), screen, false);
   ASSERT_FALSE(chosen.empty());
+  // Mesa lists a screen's configs by id, the order the formats are numbered (and ties fall) in.
   EXPECT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
   EXPECT_EQ(chosen, PixelFormatConfigIds(Connection(), screen, true));
 }
