@@ -318,3 +318,16 @@ def callgrind_own_costs(text, program):
     found = sorted(((cost, fn) for fn, cost in own.items() if fn not in (None, "(below main)")),
                    key=lambda item: -item[0])
     return found
+
+
+def presents(trace):
+    """The times at which frames reached the screen when the swaps themselves are not seen: the
+    image puts to the drawable that received the most of them (a software renderer presents each
+    frame with one put; the GDI side of a program puts far fewer). Empty without puts."""
+    counts = {}
+    for _, drawable in trace.puts:
+        counts[drawable] = counts.get(drawable, 0) + 1
+    if not counts:
+        return []
+    busiest = max(counts, key=counts.get)
+    return [time for time, drawable in trace.puts if drawable == busiest]

@@ -207,6 +207,14 @@ class FrameTimes(unittest.TestCase):
         self.assertEqual(d.frames, 2)
         self.assertEqual(d.longest, 3.0)  # swaps 1..3: 2 us and 3 us
 
+    def test_presents_are_the_puts_to_the_busiest_drawable(self):
+        # A software renderer puts each frame to the GL drawable; the window's own drawing puts to
+        # another now and then.
+        trace = ba.parse_trace("puts 5 dropped 0\np 100 0x40001\np 150 0x800016\n"
+                               "p 250 0x800016\np 260 0x40001\np 350 0x800016\n")
+        self.assertEqual(ba.presents(trace), [150, 250, 350])
+        self.assertEqual(ba.presents(ba.parse_trace("swaps 0 dropped 0\n")), [])
+
     def test_spread_text_is_median_low_and_high(self):
         self.assertEqual(ba.spread_text([3.0, None, 1.0, 2.0], ".1f"), "2.0 (1.0..3.0)")
         self.assertEqual(ba.spread_text([None], ".1f"), "-")
