@@ -318,17 +318,19 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   };
   const std::set<GLXFBConfig> plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
   const std::set<GLXFBConfig> multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
-  std::optional<std::set<GLXFBConfig>> fitting;  // with a caveat too: asked only when needed
+  std::set<GLXFBConfig> fitting;  // with a caveat too: asked only when needed
   const std::vector<GLXFBConfig>& formats = FormatsOf(display, *context);
 
   enum class Tier { kPlainSingleSampled, kPlain, kAll };
   for (Tier tier : {Tier::kPlainSingleSampled, Tier::kPlain, Tier::kAll}) {
+    // Where the chooser finds nothing at all, every format is weighed, its traits read.
     if (tier == Tier::kAll) fitting = chosen({});
-    const std::set<GLXFBConfig>& candidates = tier == Tier::kAll ? *fitting : plain;
+    const bool readAll = tier == Tier::kAll && fitting.empty();
+    const std::set<GLXFBConfig>& candidates = tier == Tier::kAll ? fitting : plain;
     std::vector<int> numbers;
     for (std::size_t i = 0; i < formats.size(); ++i) {
       const GLXFBConfig config = formats[i];
-      if (candidates.count(config) == 0) continue;
+      if (!readAll && candidates.count(config) == 0) continue;
       if (tier == Tier::kPlainSingleSampled && multisampled.count(config) != 0) continue;
       numbers.push_back(static_cast<int>(i) + 1);
     }
@@ -336,9 +338,9 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
         numbers.size(),
         [&](std::size_t index, FormatTrait trait, FormatTraits* traits) {
           // What the chooser already answered for these formats is not read again.
-          if (trait == FormatTrait::kDoubleBuffer && !anyBuffering) {
+          if (trait == FormatTrait::kDoubleBuffer && !anyBuffering && !readAll) {
             traits->doubleBuffer = doubleBuffer;
-          } else if (trait == FormatTrait::kStereo && !anyStereo) {
+          } else if (trait == FormatTrait::kStereo && !anyStereo && !readAll) {
             traits->stereo = stereo;
           } else if (trait == FormatTrait::kCaveat && tier != Tier::kAll) {
             traits->caveat = false;
