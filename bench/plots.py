@@ -54,7 +54,7 @@ def draw(data, out_dir):
         heading = f"{data['title']}: {series['caption']}"
         where = f"{data['where']}; {data['when']}"
 
-        fig, ax = plt.subplots(figsize=(11, 5.5), dpi=100)
+        fig, ax = plt.subplots(figsize=(13, 5.5), dpi=100)
         for colour, side in zip(COLOURS, series["sides"]):
             ax.plot(side["t_s"], side["frame_ms"], lw=0.6, alpha=0.8, color=colour,
                     label=side["label"])
@@ -74,14 +74,14 @@ def draw(data, out_dir):
         ax.set_title(f"{heading}\nframe time over the run (shaded: the frames the figures "
                      f"are read over)\n{where}", fontsize=10)
         ax.grid(True, which="both", alpha=0.3)
-        ax.legend(loc="upper right", fontsize=9)
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9)
         fig.tight_layout()
         path = os.path.join(out_dir, f"{data['prefix']}{name}-frame-times.png")
         fig.savefig(path)
         plt.close(fig)
         written.append(path)
 
-        fig, ax = plt.subplots(figsize=(11, 5.5), dpi=100)
+        fig, ax = plt.subplots(figsize=(13, 5.5), dpi=100)
         for colour, side in zip(COLOURS, series["sides"]):
             times = sorted(_measured(side))
             if not times:
@@ -90,7 +90,7 @@ def draw(data, out_dir):
             fraction = [(i + 1) / n for i in range(n)]
             p50, p99 = times[(n - 1) // 2], times[min(n - 1, int(0.99 * (n - 1)))]
             ax.step(times, fraction, where="post", color=colour,
-                    label=f"{side['label']}: {n} frames, p50 {p50:.2f} ms, p99 {p99:.2f} ms")
+                    label=f"{side['label']}\n{n} frames, p50 {p50:.2f} ms, p99 {p99:.2f} ms")
         ax.set_xscale("log")
         ax.set_ylim(0, 1.01)
         ax.set_xlabel("frame time (ms, log scale)")
@@ -99,7 +99,7 @@ def draw(data, out_dir):
                      f"(empirical CDF; a curve to the right or a longer tail is slower)\n{where}",
                      fontsize=10)
         ax.grid(True, which="both", alpha=0.3)
-        ax.legend(loc="lower right", fontsize=9)
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9)
         fig.tight_layout()
         path = os.path.join(out_dir, f"{data['prefix']}{name}-distribution.png")
         fig.savefig(path)
@@ -115,7 +115,7 @@ def draw_or_explain(data, out_dir, say):
     except ImportError as error:
         say(f"No plots: {error} (scripts/setup.sh installs python3-matplotlib).")
         return []
-    say("Plots: " + ", ".join(paths))
+    say("Plots: " + ", ".join(os.path.relpath(path) for path in paths))
     return paths
 
 

@@ -371,8 +371,7 @@ def plot_data(rounds, sides, started, wine_version):
     for side in sides:
         run = runs[side]
         start = run.launch_ns if run.launch_ns is not None else (run.swaps or [0])[0]
-        plotted.append(plots.side_data(f"{side}: {DESCRIPTIONS[side]}"[:70], run.swaps, start,
-                                       run.frames))
+        plotted.append(plots.side_data(side, run.swaps, start, run.frames))
     size = "x".join(map(str, CLIENT))
     return {
         "title": "Tallivox under Wine against bare Win32 + WGL loops",
