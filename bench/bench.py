@@ -1,6 +1,7 @@
 """Runs the reference loop and the program alternately on the current X display and reports
-their frame rates, the ratio, peak memory, time to the first frame and whether each caption's
-rate agrees with the swaps counted over its interval. bench/run.sh sets up the display and calls
+their frame rates, the ratio, peak memory, time to the first frame, the distribution of their
+frame times over the same frame numbers and whether each caption's rate agrees with the swaps
+counted over its interval; with --out, also the plots and the frame times they are drawn from. bench/run.sh sets up the display and calls
 this; it can also be run by hand on any display with GLX."""
 
 import argparse

@@ -2,8 +2,9 @@
 # Windows frame-rate benchmark: cross-builds tallivox.exe and the bare Win32 + WGL reference loop
 # (Release, in build-bench-win32), builds the Linux bench tools (build-bench), and runs the program
 # and the reference loop, GL in a child window and in a top-level window, alternately under Wine
-# on one private virtual display, with the Linux reference loop beside them. The report goes to
-# stdout and to bench/results/windows-latest.txt.
+# on one private virtual display, with the Linux reference loop beside them. The report (rates,
+# frame-time distributions, ratios) goes to stdout and to bench/results/windows-latest.txt, the
+# plots beside it.
 #
 # usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
 #        (defaults: 5 rounds, 6 s per run)
