@@ -243,13 +243,13 @@ def distribution_of(swaps, frames):
     return Distribution(times) if times else None
 
 
-def spread_text(values, spec):
+def spread_text(values, form):
     """"median (low..high)" of the values, or "-"."""
     values = [v for v in values if v is not None]
     if not values:
         return "-"
-    return (f"{format(median(values), spec)} ({format(min(values), spec)}.."
-            f"{format(max(values), spec)})")
+    return (f"{format(median(values), form)} ({format(min(values), form)}.."
+            f"{format(max(values), form)})")
 
 
 def reference_renderer(text):
