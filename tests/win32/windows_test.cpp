@@ -31,10 +31,13 @@ std::vector<Seen>& Log() {
   return log;
 }
 
+// What the procedure answers to WM_ERASEBKGND: 1 claims the erase, 0 leaves it.
+LRESULT gEraseAnswer = 1;
+
 LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HDC dc = message == WM_PAINT ? CurrentBackend().GetDC(window) : nullptr;
   Log().push_back({window, message, wParam, lParam, dc});
-  return message == WM_ERASEBKGND ? 1 : 0;
+  return message == WM_ERASEBKGND ? gEraseAnswer : 0;
 }
 
 std::vector<UINT> MessagesOf(HWND window) {
@@ -68,6 +71,7 @@ class Win32Windows : public ::testing::Test {
     for (int taken = 0; taken < 1000 && CurrentBackend().PeekMessage(&drained); ++taken) {
     }
     Log().clear();
+    gEraseAnswer = 1;
   }
 
   HWND Make(HWND parent, int width, int height, DWORD classStyle = CS_OWNDC,
@@ -172,6 +176,34 @@ TEST_F(Win32Windows, RedrawPaintsSynchronouslyOnTheWindowsOwnDc) {
     Log().clear();
     ASSERT_TRUE(Drain()) << "round " << round;
     EXPECT_TRUE(MessagesOf(control).empty()) << "round " << round;
+  }
+}
+
+// An erase the procedure leaves (answers 0) is the system's: it fills the area with the class's
+// brush and answers that it has erased (nonzero). One the procedure claims is left to it.
+TEST_F(Win32Windows, AnUnclaimedEraseIsTheSystemsAndAClaimedOneIsNot) {
+  HWND form = Make(nullptr, 64, 48, CS_HREDRAW | CS_VREDRAW, "TallivoxEraseTest");
+  ASSERT_NE(form, nullptr);
+  HDC dc = CurrentBackend().GetDC(form);
+  ASSERT_NE(dc, nullptr);
+  for (const LRESULT answer : {0, 1}) {
+    gEraseAnswer = answer;
+    EXPECT_EQ(CurrentBackend().SendMessage(form, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1)
+        << "answered " << answer;
+  }
+  CurrentBackend().ReleaseDC(form, dc);
+}
+
+// The backend finds a window's procedure from what it stored at creation, in this process:
+// whatever another process writes into the window's GWLP_USERDATA changes nothing.
+TEST_F(Win32Windows, AWindowsUserDataWrittenFromOutsideDoesNotRedirectItsMessages) {
+  HWND form = MakeShown(120, 80);
+  ASSERT_NE(form, nullptr);
+  for (const std::intptr_t written : {std::intptr_t{12345}, std::intptr_t{-1}, std::intptr_t{1}}) {
+    probe::WriteUserData(form, written);
+    Log().clear();
+    CurrentBackend().SendMessage(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(MessagesOf(form), std::vector<UINT>{WM_CLOSE}) << "written " << written;
   }
 }
 

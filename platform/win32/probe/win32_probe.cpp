@@ -81,6 +81,10 @@ ScreenRect WindowRect(void* window) {
   return ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+void WriteUserData(void* window, std::intptr_t value) {
+  ::SetWindowLongPtrW(static_cast<HWND>(window), GWLP_USERDATA, value);
+}
+
 std::uint32_t ClassStyle(void* window) {
   return static_cast<std::uint32_t>(::GetClassLongPtrW(static_cast<HWND>(window), GCL_STYLE));
 }

@@ -21,6 +21,8 @@ bool UnloadModule(void* module);
 bool SearchDefaultDllDirectories();
 
 std::uint32_t ClassStyle(void* window);
+// SetWindowLongPtrW(GWLP_USERDATA), as any process may do to a window.
+void WriteUserData(void* window, std::intptr_t value);
 // The window's outer rectangle on the screen: left, top, right, bottom.
 struct ScreenRect {
   std::int32_t left, top, right, bottom;
