@@ -2,6 +2,8 @@
 // synchronous repaint, the canvas, alignment, recreation and destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/framework/framework_support.h"
 
 namespace {
@@ -286,6 +288,40 @@ TEST_F(ControlTest, MouseEnterOnceUntilTheMouseLeaves) {
   Send(WM_MOUSELEAVE);
   Send(WM_MOUSEMOVE, 0, MakeLParam(3, 3));
   EXPECT_EQ(gLog, (std::vector<std::string>{"enter", "leave", "enter"}));
+}
+
+// With the user's pointer as the backends give it (the fake keeps Windows' rule as the Win32
+// backend makes it): every visit raises one OnMouseEnter and one OnMouseLeave, and a press
+// inside followed by a release outside reaches OnMouseUp, outside the control, without a click.
+TEST_F(ControlTest, ThePointerGivesEnterLeavePairsAndTheReleaseOutside) {
+  Form->Show();
+  ListenToMouse();
+  Probe->OnMouseEnter = [](TObject*) { gLog.push_back("enter"); };
+  Probe->OnMouseLeave = [](TObject*) { gLog.push_back("leave"); };
+  Probe->OnMouseMove = nullptr;
+  auto Dispatch = [&] {
+    MSG Msg;
+    while (fake.PeekMessage(&Msg)) fake.DispatchMessage(&Msg);
+  };
+  const POINT Origin = fake.ClientOrigin(Probe->Handle());
+  gLog.clear();
+  for (int Visit = 0; Visit < 2; ++Visit) {
+    fake.MovePointer(Origin.x + 5, Origin.y + 5);
+    Dispatch();
+    fake.MovePointer(Origin.x + 500, Origin.y + 500);
+    Dispatch();
+  }
+  EXPECT_EQ(gLog, (std::vector<std::string>{"enter", "leave", "enter", "leave"}));
+
+  gLog.clear();
+  fake.MovePointer(Origin.x + 5, Origin.y + 5);
+  fake.LeftButton(true);
+  fake.MovePointer(Origin.x + 500, Origin.y + 500);
+  fake.LeftButton(false);
+  Dispatch();
+  ASSERT_FALSE(gLog.empty());
+  EXPECT_EQ(gLog.back(), "up left {} 500,500");
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "click P"), 0);
 }
 
 TEST_F(ControlTest, MouseActivateAsksTheHandlerAndAnswersItsChoice) {
