@@ -23,7 +23,7 @@ if [ -z "${TALLIVOX_RUN_WATCH:-}" ]; then
   fi
 
   echo "run: no display; starting a virtual one"
-  TALLIVOX_RUN_WATCH=1 exec bash tests/with_xvfb.sh --screen 1280x1024x24 bash "$0" "$@"
+  TALLIVOX_RUN_WATCH=1 exec bash scripts/with_xvfb.sh --screen 1280x1024x24 bash "$0" "$@"
 fi
 
 "$program" &

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "--virtual-display" ]; then
-  # Second stage, under tests/win32/with_wine.sh: DISPLAY and WINEPREFIX are set.
+  # Second stage, under scripts/with_wine.sh: DISPLAY and WINEPREFIX are set.
   seconds="${2:-}"
   wine build-win32/tallivox.exe >build-win32/tallivox-wine.log 2>&1 </dev/null &
   app=$!
@@ -44,7 +44,7 @@ cmake --build build-win32 -j "$(nproc)" --target tallivox
 
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   echo "run: no display; starting a virtual one"
-  exec tests/win32/with_wine.sh bash "$0" --virtual-display "$seconds"
+  exec scripts/with_wine.sh bash "$0" --virtual-display "$seconds"
 fi
 
 export WINEPREFIX="$PWD/build-win32/wine-prefix"

@@ -56,15 +56,15 @@ reference=build-bench-win32/bench/windows/reference_loop_win32.exe
 if [ "$test" = 1 ]; then
   cd bench/windows/tests
   python3 -m unittest test_win32_analysis
-  exec ../../../tests/win32/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
+  exec ../../../scripts/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
     TALLIVOX_BENCH_WIN32_REFERENCE="$OLDPWD/$reference" python3 -m unittest -v test_reference_win32
 fi
 if [ "$requests" = 1 ]; then
-  exec tests/win32/with_wine.sh python3 bench/windows/server_requests.py \
+  exec scripts/with_wine.sh python3 bench/windows/server_requests.py \
     --program build-bench-win32/tallivox.exe --reference "$reference"
 fi
 
-tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
+scripts/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
   --program build-bench-win32/tallivox.exe \
   --reference "$reference" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"

@@ -5,7 +5,7 @@
 
 #include "windowing_support.h"
 // After gtest, which the support header brings.
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 #include "x_client.h"
 
 namespace windowing_test {

@@ -2,7 +2,7 @@
 // its child control, mouse presses reach the control, and a close request ends Run.
 #include <gtest/gtest.h>
 
-#include "tests/framework/framework_support.h"
+#include "tests/vcl/vcl_support.h"
 
 // Xlib's macros (None, Status, True, ...) would clash with the headers above: it comes last.
 // clang-format off

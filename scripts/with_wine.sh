@@ -9,7 +9,7 @@ set -u
 
 # First the private display, from the suite's one Xvfb script; this script runs again under it.
 if [ -z "${WITH_WINE_ON_XVFB:-}" ]; then
-  WITH_WINE_ON_XVFB=1 exec "$(dirname "$0")/../with_xvfb.sh" --screen 1280x1024x24 \
+  WITH_WINE_ON_XVFB=1 exec "$(dirname "$0")/with_xvfb.sh" --screen 1280x1024x24 \
     --xvfb-options "${WITH_WINE_XVFB_OPTIONS:-}" "$0" "$@"
 fi
 

@@ -12,7 +12,7 @@
 #include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/windows_api.h"
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 
 namespace platform::x11 {
 namespace {

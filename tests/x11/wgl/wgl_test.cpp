@@ -12,7 +12,7 @@
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 
 // GLX's own answer, read here independently of the layer.
 extern "C" const char* glXQueryExtensionsString(Display* display, int screen);

@@ -2,7 +2,7 @@
 // synchronous repaint, the canvas, alignment, recreation and destruction.
 #include <gtest/gtest.h>
 
-#include "tests/framework/framework_support.h"
+#include "tests/vcl/vcl_support.h"
 
 namespace {
 
