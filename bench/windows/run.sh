@@ -34,16 +34,7 @@ if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
   exit 2
 fi
 
-bash scripts/setup.sh
-# Wine and the mingw-w64 cross compiler, when the set-up above has not brought them.
-if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends wine wine64 g++-mingw-w64-x86-64-posix \
-    binutils-mingw-w64-x86-64 >/dev/null
-fi
+bash scripts/setup.sh --windows
 
 jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null

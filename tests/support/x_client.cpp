@@ -1,3 +1,4 @@
+// What a test or the benchmark asks of the X server as another client would.
 #include "x_client.h"
 
 #include <X11/Xatom.h>
@@ -81,6 +82,27 @@ std::string Title(Display* display, Window window) {
     title.assign(reinterpret_cast<char*>(data), items);
     XFree(data);
   }
+  return title;
+}
+
+bool TextProperty(Display* display, Window window, Atom property, std::string* value) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                         &items, &after, &data) != Success)
+    return false;
+  const bool found = type != 0 && format == 8 && data != nullptr;
+  if (found) value->assign(reinterpret_cast<const char*>(data), items);
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+std::string ShownTitle(Display* display, Window window) {
+  std::string title;
+  if (!TextProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), &title))
+    TextProperty(display, window, XA_WM_NAME, &title);
   return title;
 }
 

@@ -1,5 +1,5 @@
-// What a test asks of the X server as another client would, for instance a window manager.
-// The searches work on a bare server and under a reparenting window manager alike.
+// What a test or the benchmark asks of the X server as another client would, for instance a
+// window manager. The searches work on a bare server and under a reparenting window manager alike.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -22,6 +22,11 @@ Window FindWindow(Display* display, const std::function<bool(Window)>& match);
 
 // The window's UTF-8 title (_NET_WM_NAME), empty when it has none.
 std::string Title(Display* display, Window window);
+
+// A property of 8-bit items, whatever its type; false when the window has none such.
+bool TextProperty(Display* display, Window window, Atom property, std::string* value);
+// The title a user sees: _NET_WM_NAME when set, WM_NAME otherwise.
+std::string ShownTitle(Display* display, Window window);
 
 // The viewable window titled `title`, at any depth below the root; 0 when there is none.
 Window FindViewableWindow(Display* display, const std::string& title);
