@@ -43,10 +43,6 @@ std::vector<UINT> MessagesOf(HWND window) {
   return messages;
 }
 
-LPARAM SizeParam(int width, int height) {
-  return static_cast<LPARAM>((static_cast<unsigned>(height) << 16) | static_cast<unsigned>(width));
-}
-
 class Win32Windows : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -115,7 +111,7 @@ TEST_F(Win32Windows, CreationSendsCreateThenSizeWithTheClientSize) {
     }
     for (const Seen& seen : Log()) {
       if (seen.window == window && seen.message == WM_SIZE) {
-        EXPECT_EQ(seen.lParam, SizeParam(c.width, c.height)) << c.what;
+        EXPECT_EQ(seen.lParam, MakeLParam(c.width, c.height)) << c.what;
       }
     }
     RECT client{};
@@ -186,7 +182,7 @@ TEST_F(Win32Windows, MovingChangesTheClientSizeAndSendsSize) {
   bool sized = false;
   for (const Seen& seen : Log())
     sized = sized ||
-            (seen.window == form && seen.message == WM_SIZE && seen.lParam == SizeParam(300, 200));
+            (seen.window == form && seen.message == WM_SIZE && seen.lParam == MakeLParam(300, 200));
   EXPECT_TRUE(sized);
 }
 

@@ -220,7 +220,7 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
       {"child of a shown window", true, WS_VISIBLE},
   };
   HWND parent = Create(10, 10, 400, 300, nullptr, WS_VISIBLE);
-  const PIXELFORMATDESCRIPTOR pfd = platform::x11::ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   const VisualID defaultVisual = XVisualIDFromVisual(DefaultVisual(other_, DefaultScreen(other_)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
