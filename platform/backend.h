@@ -48,7 +48,8 @@ struct WindowCreateParams {
 // - DestroyWindow sends WM_DESTROY to the window and then to each of its children, parents
 //   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
 //   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
-// - MoveWindow sends WM_SIZE when, and only when, the client size changes.
+// - MoveWindow's width and height are the client size, which GetClientRect answers after it;
+//   it sends WM_SIZE when, and only when, the client size changes.
 //
 // Message queue (the application loop stands on these: it offers each message to OnMessage
 // before dispatching it, raises OnIdle when PeekMessage finds nothing, and calls WaitMessage
