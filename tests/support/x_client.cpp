@@ -10,7 +10,8 @@
 namespace x_client {
 namespace {
 
-std::vector<Window> Children(Display* display, Window parent, Window* up = nullptr) {
+// The children, and the parent in *up.
+std::vector<Window> QueryTree(Display* display, Window parent, Window* up) {
   Window root = 0, above = 0;
   Window* list = nullptr;
   unsigned count = 0;
@@ -25,7 +26,7 @@ std::vector<Window> Children(Display* display, Window parent, Window* up = nullp
 
 Window Search(Display* display, Window parent, const std::function<bool(Window)>& match,
               int depth) {
-  for (Window child : Children(display, parent)) {
+  for (Window child : QueryTree(display, parent, nullptr)) {
     if (match(child)) return child;
     if (depth > 1)
       if (Window found = Search(display, child, match, depth - 1)) return found;
@@ -34,6 +35,10 @@ Window Search(Display* display, Window parent, const std::function<bool(Window)>
 }
 
 }  // namespace
+
+std::vector<Window> Children(Display* display, Window parent) {
+  return QueryTree(display, parent, nullptr);
+}
 
 void SendCloseRequest(Display* display, Window window) {
   XEvent event{};
@@ -127,7 +132,7 @@ Window OuterWindow(Display* display, Window window) {
   const Window root = DefaultRootWindow(display);
   for (;;) {
     Window parent = 0;
-    Children(display, window, &parent);
+    QueryTree(display, window, &parent);
     if (parent == 0 || parent == root) return window;
     window = parent;
   }

@@ -6,12 +6,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace x_client {
 
 // Sends the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW) and waits until
 // the server has taken it.
 void SendCloseRequest(Display* display, Window window);
+
+// The window's children, bottom of the stack first; empty when it has none or is gone.
+std::vector<Window> Children(Display* display, Window parent);
 
 // True while a window manager has announced itself on the root window.
 bool WindowManagerRunning(Display* display);
