@@ -66,33 +66,37 @@ xvfb_start() {
   rm -f "$ready"
 }
 
-# Sourced: the functions are all.
-if [ "${BASH_SOURCE[0]}" != "$0" ]; then return 0; fi
+# The command under a display of its own.
+xvfb_main() {
+  local screen=2560x1440x24 wm="" options="" status
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --screen) screen="${2:?}"; shift 2 ;;
+      --wm) wm="${2:?}"; shift 2 ;;
+      --xvfb-options) options="${2?}"; shift 2 ;;
+      --) shift; break ;;
+      *) break ;;
+    esac
+  done
+  if [ $# -eq 0 ]; then
+    echo "usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] [--xvfb-options \"WORDS\"] command [args...]" >&2
+    return 2
+  fi
 
-set -u
-screen=2560x1440x24
-wm=""
-options=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --screen) screen="${2:?}"; shift 2 ;;
-    --wm) wm="${2:?}"; shift 2 ;;
-    --xvfb-options) options="${2?}"; shift 2 ;;
-    --) shift; break ;;
-    *) break ;;
-  esac
-done
-if [ $# -eq 0 ]; then
-  echo "usage: with_xvfb.sh [--screen WxHxD] [--wm NAME] [--xvfb-options \"WORDS\"] command [args...]" >&2
-  exit 2
+  # Interrupted (Ctrl-C, or a caller's TERM): the command has the signal too; the servers go.
+  trap 'xvfb_stop; exit 130' INT
+  trap 'xvfb_stop; exit 143' TERM
+  xvfb_start "$screen" "$wm" "$options" || return $?
+
+  "$@"
+  status=$?
+  xvfb_stop
+  return $status
+}
+
+# Run rather than sourced (with_wine.sh sources it for the functions alone).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -u
+  xvfb_main "$@"
+  exit $?
 fi
-
-# Interrupted (Ctrl-C, or a caller's TERM): the command has the signal too; the servers go.
-trap 'xvfb_stop; exit 130' INT
-trap 'xvfb_stop; exit 143' TERM
-xvfb_start "$screen" "$wm" "$options" || exit $?
-
-"$@"
-status=$?
-xvfb_stop
-exit $status
