@@ -8,10 +8,11 @@
 
 // The versions in order, by the suffix of their names; the enumeration and the names that form
 // resources write (the control's OptionOpenGLVersion) both come from this one list.
-#define TV_OPENGL_VERSIONS(X)                                                                \
-  X(NONE)                                                                                    \
-  X(100) X(110) X(120) X(130) X(140) X(150) X(200) X(210) X(300) X(310) X(320) X(330) X(400) \
-      X(410) X(420) X(430) X(440)
+// clang-format off
+#define TV_OPENGL_VERSIONS(X) \
+  X(NONE) X(100) X(110) X(120) X(130) X(140) X(150) X(200) X(210) X(300) X(310) X(320) X(330) \
+  X(400) X(410) X(420) X(430) X(440)
+// clang-format on
 
 #define TV_OPENGL_VERSION_ENUMERATOR(suffix) GL_VERSION_##suffix,
 enum TOpenGLVersion : std::uint8_t { TV_OPENGL_VERSIONS(TV_OPENGL_VERSION_ENUMERATOR) };
