@@ -11,5 +11,5 @@ build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target tallivox reference_loop bench_trace_shim \
   >/dev/null
-exec bash tests/with_xvfb.sh python3 bench/instructions.py --build "$build" \
+exec bash scripts/with_xvfb.sh python3 bench/instructions.py --build "$build" \
   --program "$build/tallivox" --per-frame-only --first 20 --last 50 --gate 1.01

@@ -37,10 +37,10 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}" \
   --target tallivox reference_loop bench_probe bench_trace_shim >/dev/null
 
 # One private display for every run, large enough for 1920x1080 windows.
-bash tests/with_xvfb.sh --screen 2560x1440x24 \
+bash scripts/with_xvfb.sh --screen 2560x1440x24 \
   "$python" bench/bench.py --build "$build" --program "$build/tallivox" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/latest.txt
 # The instruction counts open windows too: on a private display as well, whether or not there is
 # a display already.
-bash tests/with_xvfb.sh "$python" bench/instructions.py --build "$build" \
+bash scripts/with_xvfb.sh "$python" bench/instructions.py --build "$build" \
   --program "$build/tallivox" --out bench/results/instructions.txt

@@ -48,7 +48,8 @@ struct WindowCreateParams {
 // - DestroyWindow sends WM_DESTROY to the window and then to each of its children, parents
 //   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
 //   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
-// - MoveWindow sends WM_SIZE when, and only when, the client size changes.
+// - MoveWindow's width and height are the client size, which GetClientRect answers after it;
+//   it sends WM_SIZE when, and only when, the client size changes.
 // - GetDC of a window whose class has CS_OWNDC answers the window's own device context, the same
 //   one every time, for the window's whole life; ReleaseDC does nothing to it. Without CS_OWNDC
 //   the device context is lent from a cache that the whole system shares: each must be given

@@ -1,7 +1,7 @@
 """The bench tools on a real X server: the shim records what it must and forwards every call, the
 reference loop draws the program's frame and ends cleanly, the probe drives windows.
 
-Needs DISPLAY (run under tests/with_xvfb.sh) and TALLIVOX_BENCH_BUILD, the build directory."""
+Needs DISPLAY (run under scripts/with_xvfb.sh) and TALLIVOX_BENCH_BUILD, the build directory."""
 
 import os
 import shutil

@@ -4,7 +4,7 @@ calls), with the Linux Xlib + GLX reference loop beside them, alternately on the
 display, and reports their frame rates, the ratios, peak memory, time to the first frame and how
 much of the gap is Wine's.
 
-bench/windows/run.sh builds everything and calls this under tests/win32/with_wine.sh, which gives
+bench/windows/run.sh builds everything and calls this under scripts/with_wine.sh, which gives
 a private display and a fresh Wine prefix."""
 
 import argparse

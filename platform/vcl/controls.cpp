@@ -534,12 +534,12 @@ void TWinControl::HandleMouse(TMessage& Message) {
     case WM_MOUSEWHEEL: {
       // The high word of wParam is the signed delta, the low word the key state.
       int Delta = HighWordSigned(Message.WParam);
-      Message.Result = DoMouseWheel(KeysToShift(Message.WParam & 0xFFFF), Delta, {X, Y}) ? 0 : 1;
+      Message.Result = DoMouseWheel(KeysToShift(LowWord(Message.WParam)), Delta, {X, Y}) ? 0 : 1;
       break;
     }
     case WM_MOUSEACTIVATE: {
       // The high word of lParam is the mouse message that activates, the low word the hit test.
-      UINT Trigger = static_cast<UINT>((Position >> 16) & 0xFFFF);
+      UINT Trigger = HighWord(Position);
       TMouseButton Button = mbLeft;
       if (Trigger == WM_RBUTTONDOWN || Trigger == WM_RBUTTONDBLCLK) Button = mbRight;
       if (Trigger == WM_MBUTTONDOWN || Trigger == WM_MBUTTONDBLCLK) Button = mbMiddle;

@@ -245,7 +245,7 @@ TEST_P(BackendContract, DestroySendsDestroyParentFirstWhileEverythingStillExists
   }
 }
 
-TEST_P(BackendContract, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
+TEST_P(BackendContract, MoveWindowSetsTheClientSizeAndSendsSizeOnlyWhenItChanges) {
   HWND top = Create(0, 0, 240, 160);
   ASSERT_NE(top, nullptr);
   const struct {
@@ -261,6 +261,10 @@ TEST_P(BackendContract, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
     gDelivered.clear();
     EXPECT_TRUE(Backend().MoveWindow(top, move.x, move.y, move.width, move.height));
     EXPECT_EQ(Named(top), move.sent);
+    RECT rect{};
+    ASSERT_TRUE(Backend().GetClientRect(top, &rect));
+    EXPECT_EQ(rect.right - rect.left, move.width);
+    EXPECT_EQ(rect.bottom - rect.top, move.height);
   }
 }
 

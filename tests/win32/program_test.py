@@ -6,7 +6,6 @@ Under Wine the OpenGL control, a child window, is drawn into an offscreen X wind
 1x1 window at -1,-1); the digits are checked there.
 """
 import argparse
-import ctypes
 import os
 import re
 import shutil
@@ -25,51 +24,6 @@ ARGS = None
 
 def run(command):
     return subprocess.run(command, capture_output=True, text=True, check=False).stdout
-
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("client", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-class XClient:
-    """The few Xlib calls a window manager would make to ask a window to close."""
-
-    def __init__(self):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XInternAtom.restype = ctypes.c_ulong
-        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                      ctypes.c_long, ctypes.c_void_p]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.x.XOpenDisplay(None)
-        if not self.display:
-            raise RuntimeError("cannot open the X display")
-
-    def request_close(self, window):
-        protocols = self.x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
-        delete = self.x.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
-        event = XEvent()
-        event.client.type = 33  # ClientMessage
-        event.client.window = window
-        event.client.message_type = protocols
-        event.client.format = 32
-        event.client.data[0] = delete
-        event.client.data[1] = 0  # CurrentTime
-        self.x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
-        self.x.XFlush(self.display)
-
-    def close(self):
-        self.x.XCloseDisplay(self.display)
 
 
 class Program:
@@ -155,29 +109,20 @@ def white(pixel):
     return all(channel > 200 for channel in pixel)
 
 
-# The ten digits as 12 x 11 cells of 16 pixels ("O" white), drawn from (10, 10), 192 pixels apart.
-DIGITS = [
-    ["  OOOOOOOO  ", " O       OO ", " O      O O ", " O     O  O ", " O    O   O ", " O   O    O ",
-     " O  O     O ", " O O      O ", " OO       O ", " O        O ", "  OOOOOOOO  "],
-    ["     OO     ", "   OO O     ", " OO   O     ", "      O     ", "      O     ", "      O     ",
-     "      O     ", "      O     ", "      O     ", "      O     ", " OOOOOOOOOO "],
-    ["    OOOOOO  ", "  OO      O ", " O         O", "           O", "          O ", "        OO  ",
-     "      OO    ", "    OO      ", "  OO        ", " O          ", " OOOOOOOOOOO"],
-    ["  OOOOOOOO  ", " O        O ", "           O", "           O", "          O ", "    OOOOOO  ",
-     "          O ", "           O", "           O", " O        O ", "  OOOOOOOO  "],
-    [" O        O ", " O        O ", " O        O ", " O        O ", " O        O ", " OOOOOOOOOOO",
-     "          O ", "          O ", "          O ", "          O ", "          O "],
-    [" OOOOOOOOOO ", " O          ", " O          ", " O          ", " O          ", " OOOOOOOOOO ",
-     "           O", "           O", "           O", "           O", " OOOOOOOOOO "],
-    ["      OOOOO ", "    OO      ", "  OO        ", " O          ", " O          ", " OOOOOOOOO  ",
-     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "],
-    [" OOOOOOOOOOO", "          O ", "         O  ", "        O   ", "       O    ", "      O     ",
-     "     O      ", "    O       ", "   O        ", "  O         ", " O          "],
-    ["  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
-     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "],
-    ["  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
-     "          O ", "          O ", "          O ", "          O ", "  OOOOOOOO  "],
-]
+def printed_digits():
+    """The ten digits as 12 x 11 cells of 16 pixels ("O" white), drawn from (10, 10), 192 pixels
+    apart: read from the one printed table the C++ tests use (row by row, digits side by side)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "digit_table.h")
+    with open(path, encoding="utf-8") as header:
+        text = header.read()
+    table = text[text.index("kPrintedDigits"):]
+    cells = re.findall(r'"([ O]{12})"', table[:table.index("};")])
+    if len(cells) != 11 * 10:
+        raise RuntimeError("%s: expected 110 rows of cells, found %d" % (path, len(cells)))
+    return [[cells[row * 10 + digit] for row in range(11)] for digit in range(10)]
+
+
+DIGITS = printed_digits()
 
 
 def read_digits(width, height, rows, shift):
@@ -232,11 +177,8 @@ class WineProgramCase(unittest.TestCase):
         return program
 
     def close_and_expect_status_0(self, program, window):
-        x = XClient()
-        try:
-            x.request_close(window)
-        finally:
-            x.close()
+        # The close request a window manager sends, from the tests' own X client.
+        subprocess.run([ARGS.x_client, "close", str(window)], check=True)
         status = program.wait(20)
         self.assertEqual(status, 0, "exit status; output:\n" + program.output())
 
@@ -394,6 +336,7 @@ class TallivoxOnWineWithoutGlx(WineProgramCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--x-client", required=True)
     parser.add_argument("--planted", required=True)
     parser.add_argument("--load-time-import", required=True)
     parser.add_argument("--box-reader", required=True)

@@ -58,10 +58,6 @@ bool Drain(int limit = 1000) {
   return false;
 }
 
-LPARAM SizeParam(int width, int height) {
-  return static_cast<LPARAM>((static_cast<unsigned>(height) << 16) | static_cast<unsigned>(width));
-}
-
 class Win32Windows : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -102,43 +98,17 @@ class Win32Windows : public ::testing::Test {
   std::vector<HWND> made_;
 };
 
-// A child window gets WM_CREATE and then WM_SIZE inside CreateWindowEx. An overlapped top-level
-// window differs, on Windows as under Wine: the system sends its first WM_SIZE when the window is
-// first shown, not while it is created (the framework shows a form right after creating it).
-TEST_F(Win32Windows, CreationSendsCreateThenSizeWithTheClientSize) {
-  struct Case {
-    const char* what;
-    bool child;
-    int width;
-    int height;
-  };
-  for (const Case& c : {Case{"top-level", false, 604, 422}, Case{"child", true, 200, 100}}) {
-    HWND parent = c.child ? Make(nullptr, 640, 480) : nullptr;
-    Log().clear();
-    HWND window = Make(parent, c.width, c.height);
-    ASSERT_NE(window, nullptr) << c.what << ", last error " << GetLastError();
-    std::vector<UINT> created = MessagesOf(window);
-    if (!c.child) CurrentBackend().ShowWindow(window, SW_SHOW);
-
-    ASSERT_FALSE(created.empty()) << c.what;
-    EXPECT_EQ(created[0], WM_CREATE) << c.what;
-    if (c.child) {
-      EXPECT_EQ(created, (std::vector<UINT>{WM_CREATE, WM_SIZE})) << c.what;
-    } else {
-      EXPECT_EQ(created, std::vector<UINT>{WM_CREATE}) << c.what;
-      std::vector<UINT> shown = MessagesOf(window);
-      EXPECT_NE(std::find(shown.begin(), shown.end(), WM_SIZE), shown.end()) << c.what;
-    }
-    for (const Seen& seen : Log()) {
-      if (seen.window == window && seen.message == WM_SIZE) {
-        EXPECT_EQ(seen.lParam, SizeParam(c.width, c.height)) << c.what;
-      }
-    }
-    RECT client{};
-    ASSERT_EQ(CurrentBackend().GetClientRect(window, &client), TRUE);
-    EXPECT_EQ(client.right - client.left, c.width) << c.what;
-    EXPECT_EQ(client.bottom - client.top, c.height) << c.what;
-  }
+// The order of creation's messages and the client size are the contract suite's; this is the
+// system's own choice within it: an overlapped top-level window gets its first WM_SIZE when it is
+// first shown, not while it is created (on Windows as under Wine).
+TEST_F(Win32Windows, AnOverlappedWindowsFirstSizeComesFromItsFirstShowWindow) {
+  HWND window = Make(nullptr, 604, 422);
+  ASSERT_NE(window, nullptr) << "last error " << GetLastError();
+  EXPECT_EQ(MessagesOf(window), std::vector<UINT>{WM_CREATE});
+  Log().clear();
+  CurrentBackend().ShowWindow(window, SW_SHOW);
+  std::vector<UINT> shown = MessagesOf(window);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), WM_SIZE), shown.end());
 }
 
 TEST_F(Win32Windows, ClassStyleIsTheOneAskedForAndAnOwnDcWindowKeepsOneDc) {
@@ -207,36 +177,6 @@ TEST_F(Win32Windows, AWindowsUserDataWrittenFromOutsideDoesNotRedirectItsMessage
   }
 }
 
-TEST_F(Win32Windows, DestructionSendsDestroyToTheWindowThenItsChildrenBeforeReturning) {
-  HWND form = Make(nullptr, 320, 240);
-  HWND control = Make(form, 100, 100);
-  ASSERT_NE(control, nullptr);
-  made_.clear();  // destroyed here
-  Log().clear();
-  ASSERT_EQ(CurrentBackend().DestroyWindow(form), TRUE);
-  std::vector<std::pair<HWND, UINT>> destroys;
-  for (const Seen& seen : Log())
-    if (seen.message == WM_DESTROY) destroys.emplace_back(seen.window, seen.message);
-  EXPECT_EQ(destroys,
-            (std::vector<std::pair<HWND, UINT>>{{form, WM_DESTROY}, {control, WM_DESTROY}}));
-  EXPECT_EQ(CurrentBackend().GetDC(control), nullptr) << "the child is gone too";
-}
-
-TEST_F(Win32Windows, MovingChangesTheClientSizeAndSendsSize) {
-  HWND form = MakeShown(320, 240);
-  Log().clear();
-  ASSERT_EQ(CurrentBackend().MoveWindow(form, 10, 20, 300, 200), TRUE);
-  RECT client{};
-  ASSERT_EQ(CurrentBackend().GetClientRect(form, &client), TRUE);
-  EXPECT_EQ(client.right, 300);
-  EXPECT_EQ(client.bottom, 200);
-  bool sized = false;
-  for (const Seen& seen : Log())
-    sized = sized ||
-            (seen.window == form && seen.message == WM_SIZE && seen.lParam == SizeParam(300, 200));
-  EXPECT_TRUE(sized);
-}
-
 TEST_F(Win32Windows, CaptionsTravelAsUtf16) {
   HWND form = MakeShown(200, 100);
   EXPECT_EQ(probe::WindowText(form), "Tallivox test");
@@ -247,24 +187,14 @@ TEST_F(Win32Windows, CaptionsTravelAsUtf16) {
   EXPECT_EQ(probe::WindowText(form), caption);
 }
 
-TEST_F(Win32Windows, TheQueueGivesPostedMessagesQuitAndWakesAWait) {
+// The queue's close request and quit are the contract suite's; a wait woken from another thread
+// is this backend's.
+TEST_F(Win32Windows, AWaitEndsWhenAnotherThreadPosts) {
   HWND form = MakeShown(200, 100);
   ASSERT_TRUE(Drain());
   MSG msg{};
-  EXPECT_EQ(CurrentBackend().PeekMessage(&msg), FALSE) << "an empty queue does not wait";
-
-  // A close request is dispatched to the window procedure, which keeps the window.
-  Log().clear();
-  ASSERT_TRUE(probe::PostToWindow(form, WM_CLOSE));
-  ASSERT_EQ(CurrentBackend().PeekMessage(&msg), TRUE);
-  EXPECT_EQ(msg.hwnd, form);
-  EXPECT_EQ(msg.message, WM_CLOSE);
-  CurrentBackend().DispatchMessage(&msg);
-  EXPECT_EQ(MessagesOf(form), std::vector<UINT>{WM_CLOSE});
-  EXPECT_NE(CurrentBackend().GetDC(form), nullptr) << "the window is still there";
-
-  // A wait ends when another thread posts. The system's own messages may end one earlier, but
-  // only a few: a WaitMessage that does not wait returns thousands of times in those 300 ms.
+  // The system's own messages may end a wait earlier, but only a few: a WaitMessage that does
+  // not wait returns thousands of times in those 300 ms.
   std::atomic<bool> sent{false};
   std::thread poster([form, &sent] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -286,24 +216,18 @@ TEST_F(Win32Windows, TheQueueGivesPostedMessagesQuitAndWakesAWait) {
   poster.join();
   EXPECT_TRUE(posted);
   EXPECT_LT(earlyWaits, 20) << "WaitMessage returned without a message to wake it";
-
-  CurrentBackend().PostQuitMessage(3);
-  ASSERT_EQ(CurrentBackend().PeekMessage(&msg), TRUE);
-  EXPECT_EQ(msg.message, WM_QUIT);
-  EXPECT_EQ(msg.wParam, 3u);
 }
 
-TEST_F(Win32Windows, TheMessageBoxIsModalOwnedByTheActiveWindowAndKeepsTheLastError) {
+// Keeping the last-error code is the contract suite's; the owner is this backend's.
+TEST_F(Win32Windows, TheMessageBoxIsModalAndOwnedByTheActiveWindow) {
   HWND form = MakeShown(300, 200);
   probe::Activate(form);
   ASSERT_EQ(probe::ActiveWindow(), static_cast<void*>(form));
 
   probe::SeenMessageBox seen;
   std::thread closer([&seen] { seen = probe::CloseNextMessageBox(10000); });
-  SetLastError(ERROR_INVALID_PIXEL_FORMAT);
   int answer =
       CurrentBackend().MessageBox(nullptr, "ChoosePixelFormat failed.", "Tallivox", -1, -1);
-  DWORD after = GetLastError();
   closer.join();
 
   ASSERT_TRUE(seen.found) << "no message box appeared";
@@ -311,7 +235,6 @@ TEST_F(Win32Windows, TheMessageBoxIsModalOwnedByTheActiveWindowAndKeepsTheLastEr
   EXPECT_EQ(seen.caption, "Tallivox");
   EXPECT_EQ(seen.owner, static_cast<void*>(form));
   EXPECT_EQ(answer, IDOK);
-  EXPECT_EQ(after, ERROR_INVALID_PIXEL_FORMAT);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 
 // GLX's own answer, read here independently of the layer.
 extern "C" const char* glXQueryExtensionsString(Display* display, int screen);
@@ -51,7 +51,7 @@ class Wgl : public ::testing::Test {
 
 TEST_F(Wgl, PixelFormatIsChosenAndSetOnce) {
   TestWindow window;
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   const int format = ::ChoosePixelFormat(window.dc(), &pfd);
   ASSERT_GE(format, 1) << "last error " << GetLastError();
   EXPECT_EQ(::ChoosePixelFormat(window.dc(), &pfd), format) << "the numbering is stable";
@@ -110,7 +110,7 @@ TEST_F(Wgl, ChoosePixelFormatRejectsBadRequests) {
        ERROR_INVALID_PIXEL_FORMAT},
   };
   for (const Case& c : cases) {
-    PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     c.change(&pfd);
     SetLastError(0);
     EXPECT_EQ(::ChoosePixelFormat(window.dc(), &pfd), 0) << c.what;
@@ -128,7 +128,7 @@ TEST_F(Wgl, UnknownDeviceContextsAreRejected) {
     stale = gone.dc();
   }
   int unrelated = 0;
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   for (HDC dc : {HDC{nullptr}, stale, reinterpret_cast<HDC>(&unrelated)}) {
     SetLastError(0);
     EXPECT_EQ(::ChoosePixelFormat(dc, &pfd), 0);
@@ -210,7 +210,7 @@ TEST_F(Wgl, MakeCurrentChecksTheDeviceContext) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
   // With the same format set, the second window takes the context.
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   ASSERT_EQ(::SetPixelFormat(second.dc(), first.record().pixelFormat, &pfd), TRUE);
   EXPECT_EQ(::wglMakeCurrent(second.dc(), rc), TRUE) << "last error " << GetLastError();
   EXPECT_EQ(::wglGetCurrentDC(), second.dc());
@@ -281,7 +281,7 @@ TEST_F(Wgl, TheChosenFormatHasTheBuffersAskedForAndNoOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestWindow window;
-    PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     pfd.dwFlags = c.flags;
     pfd.cAlphaBits = c.alpha;
     pfd.cDepthBits = c.depth;

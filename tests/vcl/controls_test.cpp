@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/framework/framework_support.h"
+#include "tests/vcl/vcl_support.h"
 
 namespace {
 
