@@ -59,6 +59,48 @@ void SetMissingLibraryError() {
   ::SetLastError(Wgl().library == nullptr ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND);
 }
 
+// --- DPI. The per-monitor calls came with Windows 10 (1607): looked up in user32, which the
+// program imports anyway, so that an older system runs it with the system DPI.
+
+constexpr UINT kWmDpiChanged = 0x02E0;
+constexpr UINT kDefaultDpi = 96;
+
+struct DpiFunctions {
+  UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
+  BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+  BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
+};
+
+const DpiFunctions& Dpi() {
+  static const DpiFunctions functions = [] {
+    DpiFunctions found;
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) return found;
+    Bind(user32, "GetDpiForWindow", found.getDpiForWindow);
+    Bind(user32, "AdjustWindowRectExForDpi", found.adjustWindowRectExForDpi);
+    Bind(user32, "EnableNonClientDpiScaling", found.enableNonClientDpiScaling);
+    return found;
+  }();
+  return functions;
+}
+
+// What the screen's device context reports: the system DPI of a DPI-aware process.
+UINT SystemDpi() {
+  HDC screen = ::GetDC(nullptr);
+  if (screen == nullptr) return kDefaultDpi;
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kDefaultDpi;
+}
+
+UINT WindowDpi(HWND window) {
+  if (window != nullptr && Dpi().getDpiForWindow != nullptr) {
+    const UINT dpi = Dpi().getDpiForWindow(window);
+    if (dpi != 0) return dpi;
+  }
+  return SystemDpi();
+}
+
 // --- Windows.
 
 Dispatcher gDispatcher = nullptr;
@@ -86,6 +128,7 @@ bool ForFramework(UINT message) {
     case WM_MBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
     case WM_MOUSELEAVE:
+    case kWmDpiChanged:
       return true;
     default:
       return false;
@@ -96,6 +139,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    // A per-monitor aware window's frame then follows its monitor's DPI, as its client does.
+    if ((create->style & WS_CHILD) == 0 && Dpi().enableNonClientDpiScaling != nullptr)
+      Dpi().enableNonClientDpiScaling(window);
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
   auto target = static_cast<std::uintptr_t>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -147,7 +193,8 @@ const wchar_t* ClassFor(const std::u16string& name, UINT style) {
   return registered.emplace(key, className).first->second.c_str();
 }
 
-// The outer size of a window whose client area is width x height.
+// The outer size of a window whose client area is width x height, with the frame of the
+// window's DPI (of the system DPI for a window not made yet).
 SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
   RECT rect{0, 0, width, height};
   if ((style & WS_CHILD) == 0) {
@@ -158,7 +205,10 @@ SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
       // The system gives every overlapped window a caption, asked for or not.
       style |= WS_CAPTION;
     }
-    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    if (Dpi().adjustWindowRectExForDpi != nullptr)
+      Dpi().adjustWindowRectExForDpi(&rect, style, FALSE, exStyle, WindowDpi(window));
+    else
+      ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   }
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -306,6 +356,13 @@ bool MoveWindow(void* window, int x, int y, int clientWidth, int clientHeight) {
   auto style = static_cast<DWORD>(::GetWindowLongPtrW(handle, GWL_STYLE));
   SIZE outer = OuterSize(handle, style, 0, clientWidth, clientHeight);
   return ::MoveWindow(handle, x, y, outer.cx, outer.cy, TRUE) != FALSE;
+}
+bool SetWindowBounds(void* window, int x, int y, int width, int height) {
+  return ::SetWindowPos(static_cast<HWND>(window), nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+unsigned DisplayDpi(void* window) {
+  return WindowDpi(static_cast<HWND>(window));
 }
 void* GetDC(void* window) {
   return ::GetDC(static_cast<HWND>(window));

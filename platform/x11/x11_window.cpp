@@ -359,6 +359,13 @@ void SetNativeTitle(Display* display, Window window, const std::string& utf8) {
                   PropModeReplace, bytes, length);
 }
 
+bool QuitQueued() {
+  const auto& posted = TheState().posted;
+  return LostConnectionQuitPending() ||
+         std::any_of(posted.begin(), posted.end(),
+                     [](const MSG& msg) { return msg.message == WM_QUIT; });
+}
+
 Window TopLevelNativeWindow(HWND window) {
   WindowRecord* record = Lookup(window);
   while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
@@ -723,6 +730,11 @@ BOOL X11Backend::MoveWindow(HWND window, int x, int y, int width, int height) {
   }
   if (resized) Deliver(window, WM_SIZE, 0, MakeLParam(width, height));
   return TRUE;
+}
+
+BOOL X11Backend::SetWindowBounds(HWND window, const RECT& bounds) {
+  return MoveWindow(window, bounds.left, bounds.top, bounds.right - bounds.left,
+                    bounds.bottom - bounds.top);
 }
 
 HDC X11Backend::GetDC(HWND window) {

@@ -25,6 +25,9 @@ class BackendUnderTest {
   virtual void DismissNextBox(const std::string& caption) = 0;
   // Waits for whatever the two calls above left running.
   virtual void Finish() {}
+  // False where the system's message box is more lenient than Windows' and waits for the user
+  // although a WM_QUIT is queued (Wine).
+  virtual bool BoxEndsOnQueuedQuit() const { return true; }
 };
 
 struct Factory {
