@@ -563,8 +563,8 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   }
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
-  // Sizes and positions are physical pixels of the X screen, never scaled: what a per-monitor
-  // DPI-aware Windows program gets, so a 604x422 client area is 604x422 pixels on any screen.
+  // Sizes and positions are physical pixels of the X screen, not scaled here: what a per-monitor
+  // DPI-aware Windows program gets. The framework has scaled a form to GetDisplayDpi already.
   const int width = ClampSize(params.width);
   const int height = ClampSize(params.height);
   const int x = ClampPosition(params.x);
