@@ -15,6 +15,7 @@ packages=(
   openbox                             # a reparenting window manager the tests also run under
   imagemagick                         # screenshots as PNG
   valgrind                            # the benchmark's instructions per frame (callgrind)
+  python3-matplotlib                  # the benchmark's frame-time plots
 )
 
 # --windows: also what the Windows build and its tests under Wine need (64-bit Wine only; no

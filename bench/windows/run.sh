@@ -2,8 +2,9 @@
 # Windows frame-rate benchmark: cross-builds tallivox.exe and the bare Win32 + WGL reference loop
 # (Release, in build-bench-win32), builds the Linux bench tools (build-bench), and runs the program
 # and the reference loop, GL in a child window and in a top-level window, alternately under Wine
-# on one private virtual display, with the Linux reference loop beside them. The report goes to
-# stdout and to bench/results/windows-latest.txt.
+# on one private virtual display, with the Linux reference loop beside them. The report (rates,
+# frame-time distributions, ratios) goes to stdout and to bench/results/windows-latest.txt, the
+# plots beside it.
 #
 # usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
 #        (defaults: 5 rounds, 6 s per run)
@@ -45,6 +46,11 @@ if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-g++-posix >/d
     binutils-mingw-w64-x86-64 >/dev/null
 fi
 
+# Debian's interpreter, which sees the packages set-up installs (matplotlib for the plots),
+# whatever other python3 comes first in PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
 jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$jobs" --target reference_loop bench_probe bench_trace_shim >/dev/null
@@ -64,7 +70,7 @@ if [ "$requests" = 1 ]; then
     --program build-bench-win32/tallivox.exe --reference "$reference"
 fi
 
-tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
+tests/win32/with_wine.sh "$python" bench/windows/bench_win32.py --build build-bench \
   --program build-bench-win32/tallivox.exe \
   --reference "$reference" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"

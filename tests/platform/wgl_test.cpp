@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
@@ -63,6 +65,17 @@ TEST_F(Wgl, PixelFormatIsChosenAndSetOnce) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PIXEL_FORMAT) << other;
   }
   EXPECT_EQ(window.record().pixelFormat, format);
+}
+
+TEST_F(Wgl, GlxChooserFindsTheFormatsThatReadingEveryConfigFinds) {
+  // The chooser is the fast path; a filter attribute left at GLX's default would lose formats or
+  // renumber them, and with them change which one ChoosePixelFormat picks.
+  const int screen = DefaultScreen(Connection());
+  const std::vector<int> chosen = PixelFormatConfigIds(Connection(), screen, false);
+  ASSERT_FALSE(chosen.empty());
+  // Mesa lists a screen's configs by id, the order the formats are numbered (and ties fall) in.
+  EXPECT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
+  EXPECT_EQ(chosen, PixelFormatConfigIds(Connection(), screen, true));
 }
 
 TEST_F(Wgl, AnotherFormatCannotReplaceTheOneSet) {
