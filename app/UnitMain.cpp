@@ -11,8 +11,9 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 
-// The form resource of the main form. Sizes are physical pixels (the program is DPI-aware per
-// monitor), so the client area is 604 x 422 screen pixels.
+// The form resource of the main form, designed at 96 pixels per inch. The program is DPI-aware
+// per monitor, so sizes are physical pixels: the framework scales the form to the display's DPI
+// (a client area of 604 x 422 pixels at 96, 906 x 633 at 144).
 constexpr std::string_view kFormMainResource = R"(object FormMain: TFormMain
   Left = 0
   Top = 0

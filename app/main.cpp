@@ -24,6 +24,8 @@ int main() {
     Application->Title = "Tallivox";
     Application->CreateForm(FormMain);
     Application->Run();
+    // The code of the WM_QUIT that ended the loop: 0 when the form was closed.
+    status = Application->ExitCode();
     // The loop also ends when the display goes away; the shut-down below still runs.
     if (!platform::CurrentBackend().Ready(problem)) {
       std::fprintf(stderr, "tallivox: %s\n", problem.c_str());

@@ -49,7 +49,18 @@ struct WindowCreateParams {
 //   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
 //   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
 // - MoveWindow's width and height are the client size, which GetClientRect answers after it;
-//   it sends WM_SIZE when, and only when, the client size changes.
+//   it sends WM_SIZE when, and only when, the client size changes. SetWindowBounds places the
+//   whole window, frame included, and sends WM_SIZE the same way; the client area is that
+//   rectangle where the backend draws no frame of its own (X11, the fake).
+// - Sizes are physical pixels. GetDisplayDpi gives the dots per inch of the display a window is
+//   on (96 is 100%), for nullptr that of the display where a new top-level window appears:
+//   Windows answers the monitor's DPI (the program is aware per monitor), X11 the Xft.dpi
+//   resource that desktops publish (96 when it is not set), the fake its setting. A form
+//   designed at 96 is scaled to it by the framework.
+// - A top-level window moved to a display of another DPI gets WM_DPICHANGED: wParam
+//   MakeWParam(dpi, dpi), lParam a RECT* (valid during the call) with the window rectangle, frame
+//   included, that the system suggests at the new DPI. Windows sends it; X11 (one DPI for the
+//   whole screen) and the fake do not by themselves.
 // - GetDC of a window whose class has CS_OWNDC answers the window's own device context, the same
 //   one every time, for the window's whole life; ReleaseDC does nothing to it. Without CS_OWNDC
 //   the device context is lent from a cache that the whole system shares: each must be given
@@ -78,12 +89,17 @@ struct WindowCreateParams {
 //   WM_CLOSE when the queue's messages are dispatched; nothing is closed by the backend itself.
 //   X11 and the fake queue WM_CLOSE; Windows queues WM_SYSCOMMAND SC_CLOSE, whose default
 //   handling sends WM_CLOSE.
-// - PostQuitMessage queues WM_QUIT.
+// - PostQuitMessage queues WM_QUIT; PeekMessage hands it out like any other message.
 //
 // Message box
 // - MessageBox is modal, returns IDOK when dismissed, and leaves the calling thread's last-error
 //   code as it found it: the box makes calls of its own, and the caller's next box reports the
 //   code of the call that failed before it.
+// - A modal loop ends as soon as it sees a WM_QUIT and posts it again for the loop outside it:
+//   a box shown while a WM_QUIT is queued closes at once, unseen, answers 0 and leaves the
+//   WM_QUIT queued. Windows does so; Wine's MessageBoxW waits for the user regardless, X11 and
+//   the fake keep Windows' rule. So the program's loop takes its WM_QUIT before anything shows a
+//   box on the way out.
 //
 // Kernel: every failing call sets the last-error code (SetLastError).
 class Backend {
@@ -123,6 +139,8 @@ class Backend {
   virtual BOOL SetWindowText(HWND window, const std::string& utf8) = 0;
   virtual BOOL GetClientRect(HWND window, RECT* rect) = 0;
   virtual BOOL MoveWindow(HWND window, int x, int y, int width, int height) = 0;
+  virtual BOOL SetWindowBounds(HWND window, const RECT& bounds) = 0;
+  virtual UINT GetDisplayDpi(HWND window) = 0;
   virtual HDC GetDC(HWND window) = 0;
   virtual int ReleaseDC(HWND window, HDC dc) = 0;
   virtual BOOL RedrawWindow(HWND window) = 0;

@@ -1,5 +1,6 @@
 #include "platform/windows_api.h"
 
+#include <climits>
 #include <string_view>
 
 #include "platform/backend.h"
@@ -10,6 +11,17 @@ thread_local DWORD tLastError = ERROR_SUCCESS;
 #endif
 platform::Backend* gInstalled = nullptr;
 }  // namespace
+
+int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const long long product = static_cast<long long>(number) * numerator;
+  const long long magnitude = product < 0 ? -product : product;
+  const long long divisor = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+  const long long rounded = (magnitude + divisor / 2) / divisor;
+  const long long result = (product < 0) != (denominator < 0) ? -rounded : rounded;
+  if (result > INT_MAX || result < INT_MIN) return -1;
+  return static_cast<int>(result);
+}
 
 namespace platform {
 

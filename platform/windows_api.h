@@ -8,6 +8,11 @@
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
+// number * numerator / denominator over 64 bits, rounded to the nearest integer with halves away
+// from zero; -1 when the denominator is 0 or the result does not fit (the kernel's rule). Scaling
+// a form by DPI rounds this way.
+int MulDiv(int number, int numerator, int denominator);
+
 HMODULE LoadLibraryW(LPCWSTR name);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -131,6 +131,10 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr UINT WM_DPICHANGED = 0x02E0;
+
+// The dots per inch of a display at 100%, and of a form's design.
+constexpr UINT USER_DEFAULT_SCREEN_DPI = 96;
 
 // Two 16-bit words in a message parameter, low word first (coordinates, sizes, a wheel's
 // delta). Each word keeps its low 16 bits; the parameter is not sign-extended.

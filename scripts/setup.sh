@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest             # unit tests
   khronos-api                         # OpenGL registry the declarations are generated from
   xvfb xdotool x11-utils x11-apps     # virtual display, input and window tools for the tests
+  x11-xserver-utils                   # xrdb: a desktop's Xft.dpi for the scaling test
   openbox                             # a reparenting window manager the tests also run under
   imagemagick                         # screenshots as PNG
   valgrind                            # the benchmark's instructions per frame (callgrind)

@@ -5,6 +5,7 @@
 # display and the prefix in its environment.
 #   with_wine.sh [NAME=VALUE ...] program.exe|command [arguments ...]
 # WITH_WINE_XVFB_OPTIONS adds options to the Xvfb command line (e.g. "-extension GLX").
+# WITH_WINE_LOG_PIXELS sets the prefix's display DPI (LogPixels; 144 is 150%).
 set -u
 
 # The display's functions, from the suite's one Xvfb script.
@@ -40,6 +41,10 @@ WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >"$work/wineboot.log" 2>&1
 # Unmanaged windows: without a window manager each managed window's destruction stalls.
 WINEDLLOVERRIDES="mscoree,mshtml=" wine reg add 'HKCU\Software\Wine\X11 Driver' \
   /v Managed /t REG_SZ /d N /f >>"$work/wineboot.log" 2>&1
+if [ -n "${WITH_WINE_LOG_PIXELS:-}" ]; then
+  WINEDLLOVERRIDES="mscoree,mshtml=" wine reg add 'HKCU\Control Panel\Desktop' \
+    /v LogPixels /t REG_DWORD /d "$WITH_WINE_LOG_PIXELS" /f >>"$work/wineboot.log" 2>&1
+fi
 wineserver -w
 if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
   echo "with_wine.sh: wineboot did not make the prefix" >&2

@@ -1,5 +1,6 @@
 #include "platform/fake/fake_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/windows_api.h"
@@ -474,6 +475,17 @@ BOOL FakeBackend::MoveWindow(HWND window, int x, int y, int width, int height) {
   return TRUE;
 }
 
+BOOL FakeBackend::SetWindowBounds(HWND window, const RECT& bounds) {
+  Record("SetWindowBounds");
+  // The fake's windows have no frame: the rectangle is the client area.
+  return MoveWindow(window, bounds.left, bounds.top, bounds.right - bounds.left,
+                    bounds.bottom - bounds.top);
+}
+
+UINT FakeBackend::GetDisplayDpi(HWND) {
+  return dpi;
+}
+
 HDC FakeBackend::GetDC(HWND window) {
   if (failGetDC != 0) {
     ::SetLastError(failGetDC);
@@ -539,6 +551,14 @@ void FakeBackend::PostQuitMessage(int exitCode) {
 }
 
 int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, int, int) {
+  const bool quitQueued = std::any_of(queue.begin(), queue.end(),
+                                      [](const MSG& msg) { return msg.message == WM_QUIT; });
+  if (quitQueued) {
+    // Windows' modal loop takes the WM_QUIT, posts it again and ends: nobody sees the box.
+    Record("MessageBox ended by WM_QUIT(" + text + ")");
+    messageBoxesEndedByQuit.push_back(text);
+    return 0;
+  }
   Record("MessageBox(" + text + ")");
   messageBoxes.push_back(text);
   lastErrorAtMessageBox.push_back(::GetLastError());

@@ -42,10 +42,13 @@ class FakeBackend : public Backend {
   bool recording = true;
   LONGLONG counter = 0;
   LONGLONG frequency = 1000000000;
+  UINT dpi = USER_DEFAULT_SCREEN_DPI;  // what GetDisplayDpi answers for every window
 
   // --- What happened.
   std::vector<std::string> calls;
-  std::vector<std::string> messageBoxes;
+  std::vector<std::string> messageBoxes;  // boxes shown until the user dismissed them
+  // Boxes that a queued WM_QUIT closed at once, unseen, as Windows closes them.
+  std::vector<std::string> messageBoxesEndedByQuit;
   std::vector<DWORD> lastErrorAtMessageBox;  // last-error code when each box was shown
   long glCallCount = 0;                      // GL calls of the recorded set, recorded or not
   int swapInterval = 0;
@@ -112,6 +115,8 @@ class FakeBackend : public Backend {
   BOOL SetWindowText(HWND window, const std::string& utf8) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
   BOOL MoveWindow(HWND window, int x, int y, int width, int height) override;
+  BOOL SetWindowBounds(HWND window, const RECT& bounds) override;
+  UINT GetDisplayDpi(HWND window) override;
   HDC GetDC(HWND window) override;
   int ReleaseDC(HWND window, HDC dc) override;
   BOOL RedrawWindow(HWND window) override;

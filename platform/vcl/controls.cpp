@@ -132,6 +132,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TControl::BoundsChanged(int, int) {}
 
+void TControl::ChangeScale(int M, int D) {
+  SetBounds(MulDiv(mLeft, M, D), MulDiv(mTop, M, D), MulDiv(mWidth, M, D), MulDiv(mHeight, M, D));
+}
+
 void TControl::SetAlign(TAlign Value) {
   if (Value == mAlign) return;
   mAlign = Value;
@@ -316,6 +320,23 @@ void TWinControl::BoundsChanged(int OldWidth, int OldHeight) {
   if (mWidth != OldWidth || mHeight != OldHeight) AlignControls(OldWidth, OldHeight);
 }
 
+void TWinControl::ChangeScale(int M, int D) {
+  DisableAlign();
+  ScaleControls(M, D);
+  TControl::ChangeScale(M, D);
+  EnableAlign();
+}
+
+void TWinControl::ScaleControls(int M, int D) {
+  DisableAlign();
+  for (TControl* Control : mControls) Control->ChangeScale(M, D);
+  EnableAlign();
+}
+
+void TWinControl::EnableAlign() {
+  if (mAlignDisabled > 0 && --mAlignDisabled == 0) Realign();
+}
+
 void TWinControl::SetVisible(bool Value) {
   bool Changed = Value != mVisible;
   TControl::SetVisible(Value);
@@ -332,7 +353,7 @@ void TWinControl::Realign() {
 }
 
 void TWinControl::AlignControls(int OldWidth, int OldHeight) {
-  if (mAligning) return;
+  if (mAligning || mAlignDisabled > 0) return;
   mAligning = true;
   struct TGuard {
     bool& Flag;

@@ -128,6 +128,8 @@ class TControl : public TComponent {
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
   // After the bounds have changed, before the parent realigns.
   virtual void BoundsChanged(int OldWidth, int OldHeight);
+  // Scales the bounds by M / D (MulDiv rounding): a control designed at one DPI shown at another.
+  virtual void ChangeScale(int M, int D);
 
   int mLeft = 0, mTop = 0, mWidth = 0, mHeight = 0;
   TAlign mAlign = alNone;
@@ -189,6 +191,14 @@ class TWinControl : public TControl {
   virtual void PaintWindow();
   // Moves the window and lays out the children.
   void BoundsChanged(int OldWidth, int OldHeight) override;
+  // The children's bounds, then the control's own, laid out once all are scaled: anchors do not
+  // move a child that has been scaled already.
+  void ChangeScale(int M, int D) override;
+  void ScaleControls(int M, int D);
+  // Between these the children are not laid out (size changes included); EnableAlign lays them
+  // out once the last DisableAlign has been matched.
+  void DisableAlign() { ++mAlignDisabled; }
+  void EnableAlign();
 
   std::string mCaption;
 
@@ -209,6 +219,7 @@ class TWinControl : public TControl {
   bool mMouseInside = false;
   bool mClicked = false;
   bool mAligning = false;
+  int mAlignDisabled = 0;
   TPoint mMousePos;
 };
 

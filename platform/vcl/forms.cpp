@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/windows_api.h"
 
 TApplication* Application = nullptr;
 
@@ -69,6 +70,12 @@ void TForm::ReadFormResource() {
   std::string_view Text = FormResource();
   if (Text.empty()) throw EFormResourceError(0, ClassName() + " has no form resource");
   ReadComponentResource(this, Text);
+  // Designed at PixelsPerInch, shown at the display's DPI: sizes are physical pixels.
+  const auto Dpi = static_cast<int>(Backend().GetDisplayDpi(nullptr));
+  if (Dpi > 0 && PixelsPerInch > 0 && Dpi != PixelsPerInch) {
+    ChangeScale(Dpi, PixelsPerInch);
+    PixelsPerInch = Dpi;
+  }
   if (OnCreate) {
     try {
       OnCreate(this);
@@ -90,6 +97,41 @@ void TForm::CreateParams(TCreateParams& Params) {
   Params.WndParent = nullptr;
   if (Application != nullptr && Application->MainForm() == this && !Application->Title.empty())
     Params.WinClassName = Application->Title;
+}
+
+void TForm::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (!HandleAllocated()) return;
+  // The form was scaled for the display where new windows appear; the window may be on another.
+  const auto Dpi = static_cast<int>(Backend().GetDisplayDpi(Handle()));
+  if (Dpi > 0 && PixelsPerInch > 0 && Dpi != PixelsPerInch) ScaleForPPI(Dpi, nullptr);
+}
+
+void TForm::ChangeScale(int M, int D) {
+  TWinControl::ChangeScale(M, D);
+  Font.Height = MulDiv(Font.Height, M, D);
+}
+
+void TForm::ScaleForPPI(int NewPPI, const RECT* Suggested) {
+  const int OldPPI = PixelsPerInch;
+  if (NewPPI <= 0 || OldPPI <= 0) return;
+  DisableAlign();
+  // Laid out once, at the end: anchors must not move children that are scaled already.
+  struct TEnable {
+    TForm* Form;
+    ~TEnable() { Form->EnableAlign(); }
+  } Enable{this};
+  ScaleControls(NewPPI, OldPPI);
+  Font.Height = MulDiv(Font.Height, NewPPI, OldPPI);
+  PixelsPerInch = NewPPI;
+  if (Suggested == nullptr) {
+    SetBounds(mLeft, mTop, MulDiv(mWidth, NewPPI, OldPPI), MulDiv(mHeight, NewPPI, OldPPI));
+  } else if (HandleAllocated()) {
+    // The client size follows from the window's WM_SIZE.
+    mLeft = Suggested->left;
+    mTop = Suggested->top;
+    Backend().SetWindowBounds(Handle(), *Suggested);
+  }
 }
 
 void TForm::Show() {
@@ -137,6 +179,13 @@ void TForm::Dispatch(TMessage& Message) {
     Message.Result = 0;
     return;
   }
+  if (Message.Msg == WM_DPICHANGED) {
+    // The low word is the horizontal DPI; Windows keeps both the same.
+    ScaleForPPI(static_cast<int>(Message.WParam & 0xFFFF),
+                reinterpret_cast<const RECT*>(Message.LParam));
+    Message.Result = 0;
+    return;
+  }
   TWinControl::Dispatch(Message);
 }
 
@@ -163,7 +212,13 @@ void TApplication::Run() {
   mMainForm->Show();
   while (!mTerminated) {
     try {
-      if (!ProcessMessage()) Idle();
+      if (ProcessMessage()) continue;
+      // The queue is empty although Terminate queued a WM_QUIT: a modal loop took it.
+      if (mQuitPosted) {
+        mTerminated = true;
+        break;
+      }
+      Idle();
     } catch (const std::exception& Error) {
       HandleException(Error);
     }
@@ -171,8 +226,9 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  mTerminated = true;
-  // Also ends any modal loop that is running now.
+  // One WM_QUIT: it also ends any modal loop running now, which posts it again for this loop.
+  if (mQuitPosted) return;
+  mQuitPosted = true;
   Backend().PostQuitMessage(0);
 }
 
@@ -186,6 +242,7 @@ bool TApplication::ProcessMessage() {
   if (!Backend().PeekMessage(&Msg)) return false;
   if (Msg.message == WM_QUIT) {
     mTerminated = true;
+    mExitCode = static_cast<int>(Msg.wParam);
     return true;
   }
   bool Handled = false;
@@ -199,7 +256,8 @@ void TApplication::Idle() {
   bool Done = true;
   for (std::size_t Index = 0; Index < mEvents.size(); ++Index)
     if (mEvents[Index]->OnIdle) mEvents[Index]->OnIdle(this, Done);
-  if (Done && !mTerminated) Backend().WaitMessage();
+  // A WM_QUIT on its way is taken at once, without waiting.
+  if (Done && !mTerminated && !mQuitPosted) Backend().WaitMessage();
 }
 
 void TApplication::HandleException(const std::exception& Error) {

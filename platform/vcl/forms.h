@@ -40,7 +40,8 @@ class TForm : public TWinControl {
 
   // The form's resource text; empty for a form without one.
   virtual std::string_view FormResource() const { return {}; }
-  // Reads FormResource() (EFormResourceError on any fault), then raises OnCreate.
+  // Reads FormResource() (EFormResourceError on any fault), scales the form from its
+  // PixelsPerInch to the display's DPI, then raises OnCreate.
   void ReadFormResource();
 
   const std::string& Caption() const { return mCaption; }
@@ -56,6 +57,8 @@ class TForm : public TWinControl {
   // Kept for the resource; our forms draw no background of their own.
   TColor Color = clBtnFace;
   TFont Font;
+  // The DPI the form's sizes are meant for: as designed in the resource, then the display's once
+  // ReadFormResource has scaled the form to it (and again on WM_DPICHANGED).
   int PixelsPerInch = 96;
   // Only False is provided: OnCreate is raised once the whole form is built.
   bool OldCreateOrder = false;
@@ -67,12 +70,22 @@ class TForm : public TWinControl {
   // Closing the main form terminates the application; another form is hidden.
   void Close();
 
+  // WM_CLOSE closes the form; WM_DPICHANGED scales it to the new DPI and gives its window the
+  // rectangle that the system suggests.
   void Dispatch(TMessage& Message) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+  // Scales the form to its window's DPI when the window is on a display of another DPI than the
+  // one the form was scaled to.
+  void CreateWnd() override;
+  void ChangeScale(int M, int D) override;
 
  private:
+  // The children and font scaled to NewPPI; the window takes Suggested (frame included) or,
+  // without one, keeps its place and scales its client size.
+  void ScaleForPPI(int NewPPI, const RECT* Suggested);
+
   bool mPositioned = false;
 };
 
@@ -113,11 +126,17 @@ class TApplication : public TComponent {
   // Shows the main form, then loops: a message taken from the queue is offered to OnMessage
   // of the application-events components first and dispatched unless Handled; when the queue
   // is empty OnIdle is raised (Done starts True) and the loop waits for a message only when
-  // Done stays True. WM_QUIT or Terminate ends the loop. Returns at once without a main form.
+  // Done stays True. The loop ends when it takes WM_QUIT, so none is left behind to close the
+  // boxes of the shut-down (a modal loop ends on a queued WM_QUIT). Returns at once without a
+  // main form.
   void Run();
-  // Ends Run: marks the application terminated and queues WM_QUIT.
+  // Ends Run: queues one WM_QUIT (code 0) for the loop to take. Should a modal loop swallow it,
+  // Run still ends when it next finds the queue empty.
   void Terminate();
+  // True once the loop has taken WM_QUIT.
   bool Terminated() const { return mTerminated; }
+  // The code of the WM_QUIT that ended the loop (0 until then): the program's exit status.
+  int ExitCode() const { return mExitCode; }
   // Takes and handles the queued messages without waiting (what one loop pass does with them).
   void ProcessMessages();
 
@@ -134,6 +153,8 @@ class TApplication : public TComponent {
 
   TForm* mMainForm = nullptr;
   bool mTerminated = false;
+  bool mQuitPosted = false;
+  int mExitCode = 0;
   std::vector<class TApplicationEvents*> mEvents;
 };
 

@@ -178,6 +178,15 @@ BOOL Win32Backend::GetClientRect(HWND window, RECT* rect) {
 BOOL Win32Backend::MoveWindow(HWND window, int x, int y, int width, int height) {
   return sdk::MoveWindow(Raw(window), x, y, width, height) ? TRUE : FALSE;
 }
+BOOL Win32Backend::SetWindowBounds(HWND window, const RECT& bounds) {
+  return sdk::SetWindowBounds(Raw(window), bounds.left, bounds.top, bounds.right - bounds.left,
+                              bounds.bottom - bounds.top)
+             ? TRUE
+             : FALSE;
+}
+UINT Win32Backend::GetDisplayDpi(HWND window) {
+  return sdk::DisplayDpi(Raw(window));
+}
 HDC Win32Backend::GetDC(HWND window) {
   return static_cast<HDC>(sdk::GetDC(Raw(window)));
 }

@@ -40,6 +40,9 @@ class Win32Backend : public Backend {
   BOOL SetWindowText(HWND window, const std::string& utf8) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
   BOOL MoveWindow(HWND window, int x, int y, int width, int height) override;
+  BOOL SetWindowBounds(HWND window, const RECT& bounds) override;
+  // GetDpiForWindow where the system has it (Windows 10), else the system DPI.
+  UINT GetDisplayDpi(HWND window) override;
   HDC GetDC(HWND window) override;
   int ReleaseDC(HWND window, HDC dc) override;
   BOOL RedrawWindow(HWND window) override;

@@ -66,6 +66,48 @@ void SetMissingLibraryError() {
   ::SetLastError(Wgl().library == nullptr ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND);
 }
 
+// --- DPI. The per-monitor calls came with Windows 10 (1607): looked up in user32, which the
+// program imports anyway, so that an older system runs it with the system DPI.
+
+constexpr UINT kWmDpiChanged = 0x02E0;
+constexpr UINT kDefaultDpi = 96;
+
+struct DpiFunctions {
+  UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
+  BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+  BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
+};
+
+const DpiFunctions& Dpi() {
+  static const DpiFunctions functions = [] {
+    DpiFunctions found;
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) return found;
+    Bind(user32, "GetDpiForWindow", found.getDpiForWindow);
+    Bind(user32, "AdjustWindowRectExForDpi", found.adjustWindowRectExForDpi);
+    Bind(user32, "EnableNonClientDpiScaling", found.enableNonClientDpiScaling);
+    return found;
+  }();
+  return functions;
+}
+
+// What the screen's device context reports: the system DPI of a DPI-aware process.
+UINT SystemDpi() {
+  HDC screen = ::GetDC(nullptr);
+  if (screen == nullptr) return kDefaultDpi;
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kDefaultDpi;
+}
+
+UINT WindowDpi(HWND window) {
+  if (window != nullptr && Dpi().getDpiForWindow != nullptr) {
+    const UINT dpi = Dpi().getDpiForWindow(window);
+    if (dpi != 0) return dpi;
+  }
+  return SystemDpi();
+}
+
 // --- Windows.
 
 Dispatcher gDispatcher = nullptr;
@@ -93,6 +135,7 @@ bool ForFramework(UINT message) {
     case WM_MBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
     case WM_MOUSELEAVE:
+    case kWmDpiChanged:
       return true;
     default:
       return false;
@@ -120,6 +163,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     States()[window].target = reinterpret_cast<std::uintptr_t>(create->lpCreateParams);
+    // A per-monitor aware window's frame then follows its monitor's DPI, as its client does.
+    if ((create->style & WS_CHILD) == 0 && Dpi().enableNonClientDpiScaling != nullptr)
+      Dpi().enableNonClientDpiScaling(window);
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
   auto found = States().find(window);
@@ -204,6 +250,15 @@ const wchar_t* ClassFor(const std::u16string& name, UINT style) {
   return registered.emplace(key, className).first->second.c_str();
 }
 
+// Grows a client rectangle by the frame of a window of this style at the window's DPI (at the
+// system DPI for a window not made yet).
+void AddFrame(RECT* rect, DWORD style, DWORD exStyle, HWND window) {
+  if (Dpi().adjustWindowRectExForDpi != nullptr)
+    Dpi().adjustWindowRectExForDpi(rect, style, FALSE, exStyle, WindowDpi(window));
+  else
+    ::AdjustWindowRectEx(rect, style, FALSE, exStyle);
+}
+
 // The outer size of a window whose client area is width x height.
 SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
   RECT rect{0, 0, width, height};
@@ -215,7 +270,7 @@ SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
       // The system gives every overlapped window a caption, asked for or not.
       style |= WS_CAPTION;
     }
-    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    AddFrame(&rect, style, exStyle, window);
   }
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -367,6 +422,13 @@ bool MoveWindow(void* window, int x, int y, int clientWidth, int clientHeight) {
   SIZE outer = OuterSize(handle, style, 0, clientWidth, clientHeight);
   return ::MoveWindow(handle, x, y, outer.cx, outer.cy, TRUE) != FALSE;
 }
+bool SetWindowBounds(void* window, int x, int y, int width, int height) {
+  return ::SetWindowPos(static_cast<HWND>(window), nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+unsigned DisplayDpi(void* window) {
+  return WindowDpi(static_cast<HWND>(window));
+}
 void* GetDC(void* window) {
   return ::GetDC(static_cast<HWND>(window));
 }
@@ -436,7 +498,7 @@ void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margi
   RECT rect{0, 0, 100, 100};
   if ((style & WS_CHILD) == 0) {
     if ((style & WS_POPUP) == 0) style |= WS_CAPTION;  // as in OuterSize
-    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    AddFrame(&rect, style, exStyle, nullptr);
   }
   margins[0] = -rect.left;
   margins[1] = -rect.top;

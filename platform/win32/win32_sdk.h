@@ -104,8 +104,13 @@ bool DestroyWindow(void* window);
 bool ShowWindow(void* window, int command);
 bool SetCaption(void* window, const std::u16string& text);
 bool GetClientRect(void* window, std::int32_t rect[4]);
-// Positions the window and gives it the client size asked for.
+// Positions the window and gives it the client size asked for, with the frame of its DPI.
 bool MoveWindow(void* window, int x, int y, int clientWidth, int clientHeight);
+// Gives the window this rectangle, frame included.
+bool SetWindowBounds(void* window, int x, int y, int width, int height);
+// The DPI of the window's monitor, or for nullptr the system's (the primary monitor's); 96
+// where the system knows no other.
+unsigned DisplayDpi(void* window);
 void* GetDC(void* window);
 int ReleaseDC(void* window, void* dc);
 // Invalidates the whole window and paints it before returning.

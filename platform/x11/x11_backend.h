@@ -76,6 +76,8 @@ class X11Backend : public Backend {
   BOOL SetWindowText(HWND window, const std::string& utf8) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
   BOOL MoveWindow(HWND window, int x, int y, int width, int height) override;
+  // Our windows have no frame (a window manager's is outside them): the client area.
+  BOOL SetWindowBounds(HWND window, const RECT& bounds) override;
   HDC GetDC(HWND window) override;
   int ReleaseDC(HWND window, HDC dc) override;
   BOOL RedrawWindow(HWND window) override;
@@ -91,6 +93,8 @@ class X11Backend : public Backend {
 
   // x11_display.cpp
   void GetScreenSize(int* width, int* height) override;
+  // Xft.dpi of the resource database (96 when unset); one value for every window.
+  UINT GetDisplayDpi(HWND window) override;
 };
 
 }  // namespace platform::x11

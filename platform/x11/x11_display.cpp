@@ -1,11 +1,16 @@
 // The X connection, the error handlers that keep X errors from ending the process, the
-// registry of live device contexts, and the screen size.
+// registry of live device contexts, and the screen's size and DPI.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
@@ -125,6 +130,43 @@ void X11Backend::GetScreenSize(int* width, int* height) {
   const int screen = display != nullptr ? DefaultScreen(display) : 0;
   if (width != nullptr) *width = display != nullptr ? DisplayWidth(display, screen) : 0;
   if (height != nullptr) *height = display != nullptr ? DisplayHeight(display, screen) : 0;
+}
+
+UINT X11Backend::GetDisplayDpi(HWND) {
+  Display* display = Connection();
+  if (display == nullptr) return USER_DEFAULT_SCREEN_DPI;
+  // Desktops publish their scale as Xft.dpi in the resource database on the first screen's root
+  // (what xrdb loads). Read afresh, so a form made after a change gets the new value.
+  std::string resources;
+  TrapXErrors([&] {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, RootWindow(display, 0), XA_RESOURCE_MANAGER, 0, 1L << 20, False,
+                           XA_STRING, &type, &format, &items, &after, &data) == Success &&
+        type == XA_STRING && format == 8 && data != nullptr) {
+      resources.assign(reinterpret_cast<const char*>(data), items);
+    }
+    if (data != nullptr) XFree(data);
+  });
+  if (resources.empty()) return USER_DEFAULT_SCREEN_DPI;
+
+  static std::once_flag initialized;
+  std::call_once(initialized, XrmInitialize);
+  XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+  if (database == nullptr) return USER_DEFAULT_SCREEN_DPI;
+  char* type = nullptr;
+  XrmValue value{};
+  double dpi = 0;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) != 0 && value.addr != nullptr)
+    dpi = std::strtod(std::string(value.addr, value.size).c_str(), nullptr);
+  XrmDestroyDatabase(database);
+  // Only a value that scales to sizes an X window can have (a DPI of 0, negative or absurd
+  // would not) counts; the rest is as unset.
+  if (!(dpi >= 1 && dpi <= 9600)) return USER_DEFAULT_SCREEN_DPI;
+  return static_cast<UINT>(std::lround(dpi));
 }
 
 }  // namespace platform::x11

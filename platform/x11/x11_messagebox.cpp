@@ -289,6 +289,9 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   LastErrorKeeper keeper;
   // Nobody can see a box once the display is gone; the program is told so by its loop.
   if (ConnectionLost()) return IDOK;
+  // As Windows' modal loops do, a queued WM_QUIT ends the box before it is shown, and stays
+  // queued for the loop outside.
+  if (QuitQueued()) return 0;
   Display* display = Connection();
   XFontStruct* font = display != nullptr ? LoadBoxFont(display) : nullptr;
   if (font == nullptr) {

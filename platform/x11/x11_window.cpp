@@ -365,6 +365,13 @@ void SetNativeTitle(Display* display, Window window, const std::string& utf8) {
                   PropModeReplace, bytes, length);
 }
 
+bool QuitQueued() {
+  const auto& posted = TheState().posted;
+  return LostConnectionQuitPending() ||
+         std::any_of(posted.begin(), posted.end(),
+                     [](const MSG& msg) { return msg.message == WM_QUIT; });
+}
+
 Window TopLevelNativeWindow(HWND window) {
   WindowRecord* record = Lookup(window);
   while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
@@ -562,8 +569,8 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   }
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
-  // Sizes and positions are physical pixels of the X screen, never scaled: what a per-monitor
-  // DPI-aware Windows program gets, so a 604x422 client area is 604x422 pixels on any screen.
+  // Sizes and positions are physical pixels of the X screen, not scaled here: what a per-monitor
+  // DPI-aware Windows program gets. The framework has scaled a form to GetDisplayDpi already.
   const int width = ClampSize(params.width);
   const int height = ClampSize(params.height);
   const int x = ClampPosition(params.x);
@@ -729,6 +736,11 @@ BOOL X11Backend::MoveWindow(HWND window, int x, int y, int width, int height) {
   }
   if (resized) Deliver(window, WM_SIZE, 0, MakeLParam(width, height));
   return TRUE;
+}
+
+BOOL X11Backend::SetWindowBounds(HWND window, const RECT& bounds) {
+  return MoveWindow(window, bounds.left, bounds.top, bounds.right - bounds.left,
+                    bounds.bottom - bounds.top);
 }
 
 HDC X11Backend::GetDC(HWND window) {

@@ -31,6 +31,9 @@ void SetNativeTitle(Display* display, Window window, const std::string& utf8);
 // The X window of the top-level window that contains `window` (0 when the handle is unknown).
 Window TopLevelNativeWindow(HWND window);
 
+// True while a WM_QUIT waits in the program's queue (a lost connection brings one too).
+bool QuitQueued();
+
 // While a modal box is up, an event of another window: input for the program's windows is
 // dropped, an exposure is painted at once, anything else waits for the program's loop. True for
 // a dropped button press (the box then takes the keyboard focus back).

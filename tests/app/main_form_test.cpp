@@ -152,6 +152,26 @@ TEST_F(MainFormTest, EveryMessageAndEveryIdlePassRunsOneStepBeforeItIsHandled) {
   EXPECT_TRUE(fake.messageBoxes.empty());
 }
 
+// The way out: the close request ends Run with code 0, and Run takes its WM_QUIT, so the
+// control's two-box report of a context it cannot delete while the form goes is shown in full
+// (a WM_QUIT left queued would close both boxes unseen, as Windows does).
+TEST_F(MainFormTest, ClosingEndsRunWithCode0AndTheBoxesOfTheShutDownAreShownInFull) {
+  Start(0);
+  FormMain->Show();
+  fake.PostMessage(FormMain->Handle(), WM_CLOSE);
+  Application->Run();
+  EXPECT_EQ(Application->ExitCode(), 0);
+
+  fake.failDeleteContext = ERROR_INVALID_HANDLE;
+  ProgramModulesShutDown();
+  FrameworkShutDown();
+  ProgramModulesStartUp();  // for TearDown's shut-down
+  EXPECT_EQ(fake.messageBoxes,
+            (std::vector<std::string>{"mOpenGLAPI.wglDeleteContext( mRenderingContext ) failed.",
+                                      "GetLastError: 6"}));
+  EXPECT_TRUE(fake.messageBoxesEndedByQuit.empty());
+}
+
 TEST_F(MainFormTest, ARunningLoopAllocatesNothing) {
   Start(0);
   FormMain->Show();

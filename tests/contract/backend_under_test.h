@@ -30,6 +30,9 @@ class BackendUnderTest {
   virtual void LeftButton(bool down) = 0;
   // Waits for whatever the calls above left running.
   virtual void Finish() {}
+  // False where the system's message box is more lenient than Windows' and waits for the user
+  // although a WM_QUIT is queued (Wine).
+  virtual bool BoxEndsOnQueuedQuit() const { return true; }
 };
 
 struct Factory {

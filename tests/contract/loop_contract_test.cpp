@@ -1,9 +1,12 @@
 // The application loop's rules on every backend: each message taken from the queue is offered
 // to OnMessage before it is dispatched, an idle pass that leaves Done False goes on without
 // waiting, one that leaves it True waits for the next message, and the user's close request to
-// the main form ends Run with the form's window still there until shut-down.
+// the main form ends Run with the form's window still there until shut-down and no WM_QUIT left
+// in the queue (it would close the shut-down's message boxes unseen). And a form answers
+// WM_DPICHANGED by taking the rectangle it suggests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +88,11 @@ TEST_P(LoopContract, OffersBeforeDispatchWaitsOnlyWhenDoneAndEndsOnTheCloseReque
   Application->Run();
 
   EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), 0);
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "take quit"), 1) << "Run took its WM_QUIT";
+  MSG msg{};
+  for (int taken = 0; taken < 1000 && under_->Backend().PeekMessage(&msg); ++taken)
+    EXPECT_NE(msg.message, WM_QUIT) << "a WM_QUIT left behind after Run";
   EXPECT_GE(idles, 3);
   for (const std::string& next : After("take")) EXPECT_EQ(next, "offered");
   for (const std::string& next : After("offered")) EXPECT_EQ(next, "dispatch");
@@ -93,6 +101,30 @@ TEST_P(LoopContract, OffersBeforeDispatchWaitsOnlyWhenDoneAndEndsOnTheCloseReque
   RECT rect{};
   EXPECT_TRUE(under_->Backend().GetClientRect(Form->Handle(), &rect))
       << "the main form's window lasts until the framework shuts down";
+}
+
+// The suggested rectangle includes the frame, where the system draws one: two rectangles at the
+// same DPI give client areas that differ by just as much, and the form knows its new size.
+TEST_P(LoopContract, AFormTakesTheRectangleThatWmDpiChangedSuggests) {
+  TLoopForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  Form->Show();
+  const int Dpi = Form->PixelsPerInch * 3 / 2;
+  RECT client[2]{};
+  const RECT suggested[2] = {{40, 30, 40 + 400, 30 + 300}, {40, 30, 40 + 500, 30 + 360}};
+  for (int i = 0; i < 2; ++i) {
+    under_->Backend().SendMessage(Form->Handle(), WM_DPICHANGED, MakeWParam(Dpi, Dpi),
+                                  reinterpret_cast<LPARAM>(&suggested[i]));
+    ASSERT_TRUE(under_->Backend().GetClientRect(Form->Handle(), &client[i]));
+    EXPECT_EQ(Form->ClientWidth(), client[i].right);
+    EXPECT_EQ(Form->ClientHeight(), client[i].bottom);
+    EXPECT_LE(client[i].right, 400 + 100 * i);
+    EXPECT_GT(client[i].right, 300 + 100 * i) << "the frame is not that wide";
+  }
+  EXPECT_EQ(Form->PixelsPerInch, Dpi);
+  EXPECT_EQ(client[1].right - client[0].right, 100);
+  EXPECT_EQ(client[1].bottom - client[0].bottom, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LoopContract, ::testing::ValuesIn(contract::Factories()),

@@ -372,6 +372,20 @@ TEST_P(BackendContract, MessageBoxKeepsTheLastErrorCode) {
   }
 }
 
+TEST_P(BackendContract, MessageBoxEndsUnseenOnAQueuedQuitAndLeavesItQueued) {
+  if (!under_->BoxEndsOnQueuedQuit()) GTEST_SKIP() << "this system's box waits for the user";
+  HWND owner = Create(0, 0, 160, 120);
+  ASSERT_NE(owner, nullptr);
+  Backend().PostQuitMessage(4);
+  EXPECT_EQ(Backend().MessageBox(owner, "Never seen.", "Contract box", -1, -1), 0);
+  MSG msg{};
+  bool quit = false;
+  for (int taken = 0; taken < 1000 && !quit && Backend().PeekMessage(&msg); ++taken)
+    quit = msg.message == WM_QUIT;
+  ASSERT_TRUE(quit) << "the box posts the WM_QUIT again for the loop outside it";
+  EXPECT_EQ(msg.wParam, 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::ValuesIn(contract::Factories()),
                          [](const auto& info) { return info.param.name; });
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -266,6 +268,32 @@ TEST_F(ProgramTest, ResizingKeepsTheDigitsAndTheCaptionUpdating) {
     return IsRateCaption(title) && title != before;
   });
   EXPECT_NE(after, before);
+  SendClose(window);
+  EXPECT_EQ(program.WaitExit(5000ms), std::optional<int>(0));
+}
+
+// A desktop at 150% publishes Xft.dpi 144 (xrdb loads it): the form, designed at 96, is scaled
+// to 906 x 633 pixels, while the drawing stays in physical pixels (16-pixel cells).
+TEST_F(ProgramTest, AHiDpiDesktopGetsTheFormScaledAndTheDigitsStayInPhysicalPixels) {
+  FILE* xrdb = popen("xrdb -nocpp -merge", "w");
+  ASSERT_NE(xrdb, nullptr);
+  std::fputs("Xft.dpi: 144\n", xrdb);
+  ASSERT_EQ(pclose(xrdb), 0) << "xrdb (x11-xserver-utils) could not load the resource";
+  struct Unload {
+    ~Unload() { EXPECT_EQ(std::system("xrdb -remove"), 0); }
+  } unload;
+
+  Program program;
+  Window window = FindWindow();
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(Attributes(window).width, 906);
+  EXPECT_EQ(Attributes(window).height, 633);
+  Window control = ControlOf(window);
+  ASSERT_NE(control, 0u);
+  EXPECT_EQ(Attributes(control).width, 906);
+  EXPECT_EQ(Attributes(control).height, 633);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(ReadDigits(control).empty());
   SendClose(window);
   EXPECT_EQ(program.WaitExit(5000ms), std::optional<int>(0));
 }

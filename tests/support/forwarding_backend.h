@@ -50,6 +50,10 @@ class ForwardingBackend : public platform::Backend {
   BOOL MoveWindow(HWND window, int x, int y, int width, int height) override {
     return inner_.MoveWindow(window, x, y, width, height);
   }
+  BOOL SetWindowBounds(HWND window, const RECT& bounds) override {
+    return inner_.SetWindowBounds(window, bounds);
+  }
+  UINT GetDisplayDpi(HWND window) override { return inner_.GetDisplayDpi(window); }
   HDC GetDC(HWND window) override { return inner_.GetDC(window); }
   int ReleaseDC(HWND window, HDC dc) override { return inner_.ReleaseDC(window, dc); }
   BOOL RedrawWindow(HWND window) override { return inner_.RedrawWindow(window); }

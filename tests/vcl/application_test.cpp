@@ -2,6 +2,8 @@
 // message boxes and start-up faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/vcl/vcl_support.h"
 
 namespace {
@@ -118,10 +120,10 @@ TEST_F(ApplicationTest, RunOffersMessagesBeforeDispatchAndIdlesWithoutWaitingUnl
   EXPECT_TRUE(Native(Form->Handle()).visible);  // Run showed the main form
 }
 
-TEST_F(ApplicationTest, WmQuitEndsTheLoopBeforeLaterMessages) {
+TEST_F(ApplicationTest, WmQuitEndsTheLoopBeforeLaterMessagesAndItsCodeIsTheExitCode) {
   Form->Show();
   fake.PostMessage(Form->Probe1->Handle(), 0x0400);
-  fake.PostQuitMessage(0);
+  fake.PostQuitMessage(3);
   fake.PostMessage(Form->Probe1->Handle(), 0x0402);
   gLog.clear();
   Application->Run();
@@ -129,6 +131,45 @@ TEST_F(ApplicationTest, WmQuitEndsTheLoopBeforeLaterMessages) {
                                             "Probe1 default 0x0400"}));
   ASSERT_EQ(fake.queue.size(), 1u);
   EXPECT_EQ(fake.queue.front().message, 0x0402u);
+  EXPECT_EQ(Application->ExitCode(), 3);
+}
+
+// Windows ends a modal loop on a queued WM_QUIT (the fake too): had Run left its WM_QUIT behind,
+// the boxes that the controls show while their windows are destroyed would close unseen.
+TEST_F(ApplicationTest, ClosingLeavesNoQuitBehindSoABoxOfTheShutDownStaysUp) {
+  Form->Probe1->AtDestroy = [] { ShowMessage("wglMakeCurrent failed."); };
+  Form->Events1->OnIdle = [&](TObject*, bool&) { fake.PostMessage(Form->Handle(), WM_CLOSE); };
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), 0);
+  EXPECT_TRUE(std::none_of(fake.queue.begin(), fake.queue.end(),
+                           [](const MSG& Msg) { return Msg.message == WM_QUIT; }));
+
+  FrameworkShutDown();
+  EXPECT_EQ(fake.messageBoxes, std::vector<std::string>{"wglMakeCurrent failed."});
+  EXPECT_TRUE(fake.messageBoxesEndedByQuit.empty());
+}
+
+TEST_F(ApplicationTest, TerminateQueuesOneQuitAndEndsRunEvenWhenAModalLoopSwallowedIt) {
+  int Idles = 0;
+  Form->Events1->OnIdle = [&](TObject*, bool& Done) {
+    ++Idles;
+    if (Idles == 1) {
+      Application->Terminate();
+      Application->Terminate();
+      EXPECT_EQ(std::count_if(fake.queue.begin(), fake.queue.end(),
+                              [](const MSG& Msg) { return Msg.message == WM_QUIT; }),
+                1);
+      fake.queue.clear();  // what a lenient modal loop may do with it
+    }
+    // Ends the test, and fails it, should Run not end by itself.
+    if (Idles == 100) fake.PostQuitMessage(7);
+    Done = false;
+  };
+  Application->Run();
+  EXPECT_EQ(Idles, 1);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), 0);
 }
 
 TEST_F(ApplicationTest, ClosingTheMainFormEndsRunAndKeepsItsWindowUntilShutDown) {

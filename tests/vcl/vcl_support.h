@@ -42,10 +42,11 @@ class TProbe : public TCustomControl {
   // Message numbers handled here instead of by the inherited Dispatch.
   std::vector<UINT> Handles{WM_CREATE, WM_DESTROY, WM_SIZE, WM_ERASEBKGND};
   int Paints = 0;
-  HDC PaintDC = nullptr;           // Canvas().Handle() during the last paint
-  HDC CreateDC = nullptr;          // Canvas().Handle() during WM_CREATE
-  HWND HandleAtCreate = nullptr;   // Handle() during WM_CREATE
-  std::function<void()> AtCreate;  // runs during WM_CREATE, when set
+  HDC PaintDC = nullptr;            // Canvas().Handle() during the last paint
+  HDC CreateDC = nullptr;           // Canvas().Handle() during WM_CREATE
+  HWND HandleAtCreate = nullptr;    // Handle() during WM_CREATE
+  std::function<void()> AtCreate;   // runs during WM_CREATE, when set
+  std::function<void()> AtDestroy;  // runs during WM_DESTROY, when set
 
   void PublishProperties(TPublisher& Publisher) override {
     TCustomControl::PublishProperties(Publisher);
@@ -76,6 +77,7 @@ class TProbe : public TCustomControl {
         CreateDC = Canvas().Handle();
         if (AtCreate) AtCreate();
       }
+      if (Message.Msg == WM_DESTROY && AtDestroy) AtDestroy();
       if (Message.Msg == WM_ERASEBKGND) Message.Result = 1;
       return;
     }

@@ -73,12 +73,12 @@ def caption(window):
     return run(["xdotool", "getwindowname", str(window)]).rstrip("\n")
 
 
-def offscreen_gl_window():
+def offscreen_gl_window(client=CLIENT):
     """Wine's X window for the control's OpenGL drawing: client-sized, at -1,-1 on the root."""
     pattern = re.compile(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+-1\+-1$")
     for line in run(["xwininfo", "-root", "-tree"]).splitlines():
         match = pattern.match(line)
-        if match and (int(match.group(2)), int(match.group(3))) == CLIENT:
+        if match and (int(match.group(2)), int(match.group(3))) == client:
             return match.group(1)
     return None
 
@@ -262,6 +262,27 @@ class TallivoxOnWine(WineProgramCase):
                     for folder in (beside, working):
                         self.assertFalse(os.path.exists(os.path.join(folder, MARKER)),
                                          "loaded from " + folder)
+
+
+class TallivoxOnWineAt150Percent(WineProgramCase):
+    """Run in a prefix whose display is at 144 DPI (WITH_WINE_LOG_PIXELS=144): the form, designed
+    at 96, gets a client area of 906 x 633 pixels; the digits stay 16-pixel cells."""
+
+    def test_the_form_is_scaled_and_the_digits_stay_in_physical_pixels(self):
+        scaled = (906, 633)
+        with tempfile.TemporaryDirectory() as folder:
+            program = self.start(ARGS.program, folder)
+            window, _ = self.wait_for_fps(program)
+            gl_window = offscreen_gl_window(scaled)
+            self.assertIsNotNone(gl_window, "no %dx%d control; windows:\n%s"
+                                 % (scaled + (run(["xwininfo", "-root", "-tree"]),)))
+            width, height, rows = screenshot(gl_window)
+            shift = scaled[0] - width  # Wine's copy lacks a pixel at the left and top
+            self.assertIn(shift, (0, 1))
+            digits, _, problem = read_digits(width, height, rows, shift)
+            self.assertIsNotNone(digits, problem)
+            self.assertNotEqual(digits, "", "no digits at (10, 10)")
+            self.close_and_expect_status_0(program, window)
 
 
 class TallivoxExecutable(WineProgramCase):

@@ -32,6 +32,9 @@ class Win32UnderTest : public contract::BackendUnderTest {
     if (helper_.joinable()) helper_.join();
   }
 
+  // This suite runs under Wine, whose MessageBoxW takes no notice of a queued WM_QUIT.
+  bool BoxEndsOnQueuedQuit() const override { return false; }
+
  private:
   platform::win32::Win32Backend backend_;
   std::thread helper_;
