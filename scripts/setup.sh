@@ -14,6 +14,9 @@ packages=(
   openbox                             # a reparenting window manager the tests also run under
   imagemagick                         # screenshots as PNG
   valgrind                            # the benchmark's instructions per frame (callgrind)
+  clang clang-tidy                    # the Clang build and the static checks (scripts/tidy.sh)
+  dpkg-dev file                       # CPack's Debian package: dpkg-shlibdeps, and file for it
+  lintian desktop-file-utils man-db   # checks of the package, its desktop entry and manual
 )
 
 # --windows: also what the Windows build and its tests under Wine need (64-bit Wine only; no

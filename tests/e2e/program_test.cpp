@@ -162,7 +162,12 @@ class PrivateDisplay {
       if (poll(&wait, 1, 100) == 1 && (size = read(ready[0], got, sizeof got)) <= 0) break;
       number.append(got, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
     }
-    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+    // Appended rather than ":" + text: GCC 12 at -O3 mistakes the insert at the front of a
+    // temporary string for an overlapping memcpy (-Wrestrict, a known false positive).
+    if (const auto newline = number.find('\n'); newline != std::string::npos) {
+      name_ = ":";
+      name_.append(number, 0, newline);
+    }
     close(ready[0]);
   }
   ~PrivateDisplay() { Kill(); }
