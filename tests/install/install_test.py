@@ -128,7 +128,8 @@ class Installed(unittest.TestCase):
             copyright_text = file.read()
         self.assertIn("Copyright: ", copyright_text)
         self.assertIn("License: Expat", copyright_text)
-        manual = run(["man", "-l", "-P", "cat", self.path("share", "man", "man1", "tallivox.1")],
+        manual = run(["man", "-l", "-P", "cat",
+                      self.path("share", "man", "man1", "tallivox.1.gz")],
                      env=dict(os.environ, MANWIDTH="80"))
         self.assertIn("tallivox - measure how fast an OpenGL rendering loop runs", manual.stdout,
                       manual.stderr)
@@ -137,8 +138,9 @@ class Installed(unittest.TestCase):
                        for root, _, names in os.walk(self.usr) for name in names)
         expected = sorted(
             ["bin/tallivox", "share/applications/tallivox.desktop",
-             "share/icons/hicolor/scalable/apps/tallivox.svg", "share/man/man1/tallivox.1"] +
-            ["share/doc/tallivox/" + name for name in ("README.md", "LICENSE", "copyright")] +
+             "share/icons/hicolor/scalable/apps/tallivox.svg", "share/man/man1/tallivox.1.gz"] +
+            ["share/doc/tallivox/" + name
+             for name in ("README.md", "LICENSE", "copyright", "changelog.gz")] +
             ["share/icons/hicolor/%sx%s/apps/tallivox.png" % (size, size)
              for size in ARGS.icon_sizes.split(",")])
         self.assertEqual(found, expected)
