@@ -20,6 +20,7 @@ import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
+import zlib
 
 FPS_CAPTION = re.compile(r"^Tallivox \(by Orvendel\) version [0-9.]+\. FPS: \d+$")
 ARGS = None
@@ -59,6 +60,38 @@ def png_size(path):
     if header[:8] != b"\x89PNG\r\n\x1a\n" or header[12:16] != b"IHDR":
         return None
     return struct.unpack(">II", header[16:24])
+
+
+def png_pixels(path):
+    """Rows of (r, g, b) of an 8-bit RGB PNG without row filters, as the icon generator writes."""
+    with open(path, "rb") as file:
+        data = file.read()
+    position, idat, width = 8, b"", 0
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, _, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 2), "not 8-bit RGB"
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 1 + 3 * width
+    rows = []
+    for start in range(0, len(raw), stride):
+        assert raw[start] == 0, "a filtered row"
+        line = raw[start + 1:start + stride]
+        rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
+    return rows
+
+
+def ink(cells):
+    """The rows of a grid of booleans cropped to its True cells."""
+    marked = [(y, x) for y, row in enumerate(cells) for x, on in enumerate(row) if on]
+    top, bottom = min(y for y, _ in marked), max(y for y, _ in marked)
+    left, right = min(x for _, x in marked), max(x for _, x in marked)
+    return [row[left:right + 1] for row in cells[top:bottom + 1]]
 
 
 def request_close(window):
@@ -158,6 +191,17 @@ class Installed(unittest.TestCase):
             png = self.path("share", "icons", "hicolor", "%sx%s" % (size, size), "apps",
                             entry["Icon"] + ".png")
             self.assertEqual(png_size(png), (int(size), int(size)), png)
+        # Readable at 16x16: white on black, the program's own digit at one pixel per cell.
+        sys.path.insert(0, os.path.join(ARGS.source, "tools"))
+        import gen_icon  # pylint: disable=import-outside-toplevel
+        with open(os.path.join(ARGS.source, "scene", "Unit_TNumberVisualizer.cpp"),
+                  encoding="utf-8") as table:
+            digit = gen_icon.read_digits(table.read())[gen_icon.DIGIT]
+        small = png_pixels(self.path("share", "icons", "hicolor", "16x16", "apps",
+                                     entry["Icon"] + ".png"))
+        self.assertEqual({pixel for row in small for pixel in row}, {(0, 0, 0), (255, 255, 255)})
+        self.assertEqual(ink([[pixel == (255, 255, 255) for pixel in row] for row in small]),
+                         ink([[cell == "O" for cell in row] for row in digit]))
         svg = ElementTree.parse(self.path("share", "icons", "hicolor", "scalable", "apps",
                                           entry["Icon"] + ".svg")).getroot()
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
@@ -250,6 +294,7 @@ class DebianPackage(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the build folder")
+    parser.add_argument("--source", required=True, help="the source folder")
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--version", required=True)
