@@ -158,7 +158,9 @@ def ppm(data):
 def window_icons(window):
     """{size: rows of (r, g, b)} of the icons the window shows (_NET_WM_ICON, which Wine sets
     from the window class's large and small icons)."""
-    output = run(["xprop", "-id", str(window), "-notype", "_NET_WM_ICON"])
+    # As numbers (xprop draws icons as text art unless told the format).
+    output = run(["xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                  " = $0+\n", "_NET_WM_ICON"])
     if "=" not in output:
         return {}
     values = [int(word) for word in output.split("=", 1)[1].replace(",", " ").split()]
