@@ -1,9 +1,11 @@
 """Runs the reference loop and the program alternately on the current X display and reports
-their frame rates, the ratio, peak memory, time to the first frame and whether each caption's
-rate agrees with the swaps counted over its interval. bench/run.sh sets up the display and calls
+their frame rates, the ratio, peak memory, time to the first frame, the distribution of their
+frame times over the same frame numbers and whether each caption's rate agrees with the swaps
+counted over its interval; with --out, also the plots and the frame times they are drawn from. bench/run.sh sets up the display and calls
 this; it can also be run by hand on any display with GLX."""
 
 import argparse
+import datetime
 import os
 import subprocess
 import sys
@@ -12,8 +14,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_analysis as ba  # noqa: E402
+import plots  # noqa: E402
 
 TARGET_RATIO = 0.98
+FIRST_FRAME_TARGET = 1.10
 AGREEMENT = 0.01
 SERIES = [("604x422", False), ("1920x1080", True)]
 
@@ -46,6 +50,13 @@ class Run:
         self.spread = None  # smallest and largest interval rate
         self.cpu_us_per_frame = None  # CPU time of all the process's threads per swap
         self.error = None
+        self.swaps = []  # CLOCK_MONOTONIC ns of every swap
+        self.launch_ns = None  # the launch (or the shim's load) on the same clock
+        self.measured = None  # indices of the first and last swap of the watched interval
+        self.resize_ns = None  # when the resize was asked for
+        self.frames = None  # indices of the swaps the distribution is read over
+        self.distribution = None
+        self.renderer = None
 
 
 def process_cpu(pid):
@@ -85,6 +96,7 @@ def run_one(tools, side, size, resize, seconds, workdir, tag):
             return run
         if resize:
             width, height = size.split("x")
+            run.resize_ns = time.monotonic_ns()
             if tools.probe_run("resize", window, width, height).returncode != 0:
                 run.error = "the window could not be resized"
         cpu_start, time_start = process_cpu(process.pid), time.monotonic_ns()
@@ -109,6 +121,7 @@ def run_one(tools, side, size, resize, seconds, workdir, tag):
             sys.stderr.write(f"[{tag}] {err}")
         if side == "reference":
             rates, _, _ = ba.reference_output(out)
+            run.renderer = ba.reference_renderer(out)
         run.fps = ba.mean(rates)
         run.intervals = len(rates)
         run.spread = ba.spread(rates)
@@ -116,6 +129,9 @@ def run_one(tools, side, size, resize, seconds, workdir, tag):
             with open(trace_path) as f:
                 trace = ba.parse_trace(f.read())
             run.first_frame_ms = ba.first_frame_ms(trace)
+            run.swaps = trace.swaps
+            run.launch_ns = trace.launch_ns if trace.launch_ns is not None else trace.load_ns
+            run.measured = ba.swap_range(trace.swaps, time_start, time_end)
             # time.monotonic_ns and the shim read the same clock, CLOCK_MONOTONIC.
             frames = ba.swaps_between(trace.swaps, time_start, time_end)
             if frames > 0:
@@ -157,6 +173,64 @@ def describe(run):
     return text
 
 
+def describe_distribution(run):
+    d = run.distribution
+    if d is None:
+        return f"{run.side:<9} frame times: -"
+    p = d.percentiles
+    return (f"{run.side:<9} frame time us p50 {p[50]:7.0f} p90 {p[90]:7.0f} p99 {p[99]:7.0f}"
+            f" p99.9 {p[99.9]:7.0f} max {d.longest:7.0f}"
+            f"  >2x median {d.over_twice_median * 100:5.2f}%"
+            f"  1% low {d.low_1pct_fps:7.1f} fps (mean {d.mean_fps:7.1f})")
+
+
+def distribution_ratios(program, reference):
+    """Program over reference for each percentile and the longest frame (above 1: the program's
+    frames are longer), and the reference's 1% low over the program's (the same sense)."""
+    a, b = program.distribution, reference.distribution
+    if a is None or b is None:
+        return None
+    ratios = {p: a.percentiles[p] / b.percentiles[p] for p in ba.PERCENTILES}
+    ratios["max"] = a.longest / b.longest
+    ratios["1% low"] = b.low_1pct_fps / a.low_1pct_fps
+    return ratios
+
+
+RATIO_KEYS = list(ba.PERCENTILES) + ["max", "1% low"]
+
+
+def ratio_label(key):
+    return key if isinstance(key, str) else f"p{key:g}"
+
+
+def distribution_summary(say, sides):
+    """Median over rounds (and smallest..largest round) of each side's distribution, then the
+    ratios to the sides each is read against; `sides` maps a label to (runs, the labels of the
+    sides to read them against); the runs of all sides are in the same round order."""
+    say("  frame times, median over rounds (smallest..largest round), us:")
+    for label, (runs, _) in sides.items():
+        dists = [x.distribution for x in runs]
+        cells = [f"p{p:g} {ba.spread_text([d and d.percentiles[p] for d in dists], '.0f')}"
+                 for p in ba.PERCENTILES]
+        cells.append(f"max {ba.spread_text([d and d.longest for d in dists], '.0f')}")
+        cells.append(">2x median " + ba.spread_text(
+            [d and d.over_twice_median * 100 for d in dists], '.2f') + "%")
+        cells.append("1% low " + ba.spread_text([d and d.low_1pct_fps for d in dists], '.1f')
+                     + " fps")
+        say(f"    {label:<11} " + "  ".join(cells))
+    for label, (runs, againsts) in sides.items():
+        for against in againsts:
+            per_round = [distribution_ratios(p, q) for p, q in zip(runs, sides[against][0])]
+            cells = [f"{ratio_label(k)} " + ba.spread_text([x and x[k] for x in per_round],
+                                                           '.3f')
+                     for k in RATIO_KEYS]
+            say(f"    {label} / {against} (above 1: longer frames) " + "  ".join(cells))
+
+
+def ratio_or_none(a, b):
+    return a / b if a is not None and b else None
+
+
 def ratio(program, reference):
     if program.fps is None or not reference.fps:
         return None
@@ -176,6 +250,48 @@ def write_report(path, lines):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def typical_round(pairs):
+    """The round whose program/reference p99 ratio is the median one (the last round when no
+    round has one): the round a plot shows."""
+    ranked = []
+    for index, (runs, _, _) in enumerate(pairs):
+        ratios = distribution_ratios(runs["program"], runs["reference"])
+        if ratios:
+            ranked.append((ratios[99], index))
+    if not ranked:
+        return len(pairs) - 1
+    ranked.sort()
+    return ranked[(len(ranked) - 1) // 2][1]
+
+
+def plot_data(summary, started):
+    renderers = {runs["reference"].renderer for _, pairs in summary for runs, _, _ in pairs}
+    renderers.discard(None)
+    series = []
+    for size, pairs in summary:
+        index = typical_round(pairs)
+        runs = pairs[index][0]
+        sides = []
+        for side, label in (("reference", "bare Xlib + GLX loop"), ("program", "Tallivox")):
+            run = runs[side]
+            start = run.launch_ns if run.launch_ns is not None else (run.swaps or [0])[0]
+            marks = [("resize", run.resize_ns)] if run.resize_ns is not None else []
+            sides.append(plots.side_data(label, run.swaps, start, run.frames, marks))
+        resized = any(runs[side].resize_ns is not None for side in runs)
+        series.append({"name": size, "sides": sides,
+                       "caption": f"window {size}" + (" (the program's resized after it "
+                                                      "appeared)" if resized else "")
+                                  + f", round {index + 1} of {len(pairs)}"})
+    return {
+        "title": "Tallivox against a bare loop drawing the same frame",
+        "prefix": "",
+        "where": f"Linux, Xvfb display {os.environ.get('DISPLAY', '?')}, renderer "
+                 f"{', '.join(sorted(renderers)) or 'unknown'}",
+        "when": started.strftime("%Y-%m-%d %H:%M UTC"),
+        "series": series,
+    }
 
 
 def main():
@@ -202,6 +318,7 @@ def main():
         "First frame: launch to first buffer swap.")
     say(f"Machine: {os.cpu_count()} CPUs, {load_average()} at start.")
     summary = []
+    started = datetime.datetime.now(datetime.timezone.utc)
     with tempfile.TemporaryDirectory(prefix="tallivox-bench-") as workdir:
         for size, resize in SERIES:
             say()
@@ -219,10 +336,20 @@ def main():
                                          args.seconds, workdir, tag)
                 r = ratio(runs["program"], runs["reference"])
                 w = work_ratio(runs["program"], runs["reference"])
+                # Both sides' frame times over the same frame numbers, inside both watched
+                # intervals (after the resize where there is one).
+                frames = ba.common_frames([runs[side].measured for side in runs])
+                for side in runs:
+                    runs[side].frames = frames
+                    runs[side].distribution = ba.distribution_of(runs[side].swaps, frames)
                 say(f"round {round_index}: ratio program/reference {fmt(r, '.3f', 6)}"
                     f"  (by CPU per frame {fmt(w, '.3f', 6)})  {load_average()}")
                 for side in ("reference", "program"):
                     say("  " + describe(runs[side]))
+                span = "-" if frames is None else f"frames {frames[0] + 1}..{frames[1] + 1}"
+                say(f"  frame times over the same {span} of both:")
+                for side in ("reference", "program"):
+                    say("    " + describe_distribution(runs[side]))
                 pairs.append((runs, r, w))
             summary.append((size, pairs))
 
@@ -241,7 +368,11 @@ def main():
             say(f"  {side:<9} fps {fmt(ba.median([x.fps for x in runs]), '.1f', 8)}"
                 f"  cpu/frame {fmt(ba.median([x.cpu_us_per_frame for x in runs]), '.0f', 6)} us"
                 f"  peak {fmt(hwm and hwm / 1024, '.1f', 6)} MiB"
-                f"  first frame {fmt(ba.median([x.first_frame_ms for x in runs]), '.1f', 7)} ms")
+                f"  first frame {ba.spread_text([x.first_frame_ms for x in runs], '.1f')} ms")
+        first = [ratio_or_none(p.first_frame_ms, q.first_frame_ms) for p, q in zip(prog, ref)]
+        say(f"  first frame program/reference {ba.spread_text(first, '.3f')}"
+            f" (target <= {FIRST_FRAME_TARGET})")
+        distribution_summary(say, {"reference": (ref, []), "program": (prog, ["reference"])})
         worst = [x.agreement for x in prog if x.agreement is not None]
         bad_exit = sum(1 for x in prog if x.exit_status != 0)
         say(f"  program caption vs swaps: worst {fmt(max(worst) * 100 if worst else None, '.2f', 5)}%"
@@ -249,6 +380,12 @@ def main():
 
     say(f"Machine {load_average()} at the end. Other load on the machine moves the rates; the "
         "CPU-per-frame ratio is the steadier figure when it is busy.")
+
+    if args.out:
+        out_dir = os.path.dirname(os.path.abspath(args.out))
+        data = plot_data(summary, started)
+        plots.save_data(os.path.join(out_dir, "frame-times.json"), data)
+        plots.draw_or_explain(data, out_dir, say)
 
     if args.out:
         write_report(args.out, lines)

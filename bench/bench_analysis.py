@@ -17,6 +17,7 @@ class Trace:
         self.exit_ns = None
         self.swaps = []
         self.titles = []  # (time_ns, how, window, text)
+        self.puts = []  # (time_ns, drawable): images put to a drawable
         self.dropped_swaps = 0
         self.dropped_titles = 0
 
@@ -30,6 +31,9 @@ def parse_trace(text):
             parts = line.split(" ", 4)
             text = parts[4] if len(parts) > 4 else ""
             trace.titles.append((int(parts[1]), parts[2], int(parts[3], 16), text))
+        elif line.startswith("p "):
+            _, time, drawable = line.split()
+            trace.puts.append((int(time), int(drawable, 16)))
         elif line.startswith("swaps "):
             trace.dropped_swaps = int(line.split()[3])
         elif line.startswith("titles "):
@@ -174,3 +178,156 @@ def callgrind_events(text):
     if names is None or totals is None or len(names) != len(totals):
         return None
     return dict(zip(names, totals))
+
+
+# Frame-time distribution: what the swaps of one run say about how even its frames were.
+PERCENTILES = (50, 90, 99, 99.9)
+
+
+class Distribution:
+    """Frame times of one run in microseconds: percentiles, the longest frame, the share of frames
+    longer than twice the median, the "1% low" rate (frames per second over the slowest 1% of
+    frames) and the mean rate over the same frames."""
+
+    def __init__(self, frame_us):
+        ordered = sorted(frame_us)
+        self.frames = len(ordered)
+        self.percentiles = {p: percentile(ordered, p) for p in PERCENTILES}
+        self.longest = ordered[-1]
+        median_us = self.percentiles[50]
+        self.over_twice_median = sum(1 for t in ordered if t > 2 * median_us) / len(ordered)
+        slowest = ordered[-max(1, len(ordered) // 100):]
+        self.low_1pct_fps = 1e6 / (sum(slowest) / len(slowest))
+        self.mean_fps = 1e6 / (sum(ordered) / len(ordered))
+
+
+def percentile(ordered, p):
+    """The p-th percentile of sorted values, linear between the closest ranks."""
+    if not ordered:
+        return None
+    position = (len(ordered) - 1) * p / 100
+    low = int(position)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (position - low)
+
+
+def frame_times_us(swaps):
+    """The time from each swap to the next, in microseconds."""
+    return [(b - a) / 1e3 for a, b in zip(swaps, swaps[1:])]
+
+
+def swap_range(swaps, start, end):
+    """Indices (first, last) of the swaps inside (start, end], or None when there are fewer than
+    two."""
+    inside = [i for i, t in enumerate(swaps) if start < t <= end]
+    return (inside[0], inside[-1]) if len(inside) >= 2 else None
+
+
+def common_frames(ranges):
+    """The swap numbers that every run covers: (first, last) over the given (first, last) ranges,
+    or None when they do not overlap by two swaps. Comparing runs frame number for frame number
+    leaves out the start-up frames of one side and the closing frames of the other."""
+    if not ranges or None in ranges:
+        return None
+    first = max(r[0] for r in ranges)
+    last = min(r[1] for r in ranges)
+    return (first, last) if last - first >= 1 else None
+
+
+def distribution_of(swaps, frames):
+    """The distribution of the frame times between swaps frames[0] and frames[1] (indices)."""
+    if frames is None:
+        return None
+    first, last = frames
+    times = frame_times_us(swaps[first:last + 1])
+    return Distribution(times) if times else None
+
+
+def spread_text(values, form):
+    """"median (low..high)" of the values, or "-"."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return "-"
+    return (f"{format(median(values), form)} ({format(min(values), form)}.."
+            f"{format(max(values), form)})")
+
+
+def reference_renderer(text):
+    """The renderer the reference loop reported (its "renderer" line), or None."""
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        if key == "renderer":
+            return value.strip()
+    return None
+
+
+def callgrind_own_costs(text, program):
+    """What each function of the executable `program` costs itself in a callgrind dump: its own
+    instructions plus the inclusive count of its calls into other objects (libraries, the
+    driver), but not of its calls to the program's other functions. [(own, function)], largest
+    first. Unlike the inclusive count, this points at the function that makes a costly call
+    rather than at every function above it."""
+    names = {"ob": {}, "fn": {}}
+    own = {}
+    current_ob = current_fn = None
+    call_ob = None
+    pending_call = False  # the next cost line is a call's inclusive cost
+    call_outside = False
+
+    def name(kind, value):
+        value = value.strip()
+        if value.startswith("("):
+            key, _, rest = value.partition(")")
+            rest = rest.strip()
+            if rest:
+                names[kind][key] = rest
+            return names[kind].get(key, key)
+        return value
+
+    for line in text.splitlines():
+        if not line:
+            continue
+        head = line[0]
+        if head.isdigit() or head in "+-*":
+            fields = line.split()
+            cost = int(fields[1]) if len(fields) > 1 else 0
+            mine = current_ob == program
+            if pending_call:
+                pending_call = False
+                if mine and call_outside:
+                    own[current_fn] = own.get(current_fn, 0) + cost
+            elif mine:
+                own[current_fn] = own.get(current_fn, 0) + cost
+            continue
+        key, _, value = line.partition("=")
+        if key == "ob":
+            current_ob = name("ob", value)
+        elif key == "fn":
+            current_fn = name("fn", value)
+            call_ob = None
+        elif key == "cob":
+            call_ob = name("ob", value)
+        elif key == "cfn" or key == "cfi" or key == "cfl":
+            if key == "cfn":
+                name("fn", value)
+        elif key == "calls":
+            pending_call = True
+            call_outside = (call_ob if call_ob is not None else current_ob) != program
+            call_ob = None
+    # The start-up code the linker puts into every executable holds the whole process.
+    found = sorted(((cost, fn) for fn, cost in own.items() if fn not in (None, "(below main)")),
+                   key=lambda item: -item[0])
+    return found
+
+
+def presents(trace):
+    """The times at which frames reached the screen when the swaps themselves are not seen: the
+    image puts to the drawable that received the most of them (a software renderer presents each
+    frame with one put; the GDI side of a program puts far fewer). Empty without puts."""
+    counts = {}
+    for _, drawable in trace.puts:
+        counts[drawable] = counts.get(drawable, 0) + 1
+    if not counts:
+        return []
+    busiest = max(counts, key=counts.get)
+    return [time for time, drawable in trace.puts if drawable == busiest]

@@ -17,7 +17,8 @@ class FrameRate {
   bool Frame(std::int64_t now, std::int32_t* rate) {
     ++frames_;
     const double time = static_cast<double>(now - tick1_) / static_cast<double>(frequency_);
-    if (time < 1.0) return false;
+    // As the program writes it: NaN (no counter frequency, no ticks) counts as under a second.
+    if (!(time >= 1.0)) return false;
     // nearbyint under the default rounding mode rounds halves to even.
     *rate = static_cast<std::int32_t>(std::nearbyint(frames_ / time));
     frames_ = 0;

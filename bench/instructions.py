@@ -1,6 +1,11 @@
-"""Instructions per frame of the reference loop and of the program, counted by callgrind on
-Mesa's softpipe over the same swaps of each (the figure repeats to the digit, unlike a frame
-rate on a shared machine). Needs valgrind and a display; bench/run.sh calls it after bench.py."""
+"""Instructions of the reference loop and of the program, counted by callgrind on Mesa's softpipe
+(figures that repeat to the digit, unlike a frame rate on a shared machine): per frame over the
+same swaps of each, and for the start-up, from the process's start up to and with its first swap,
+with the program's largest own contributors. Needs valgrind and a display;
+bench/run.sh calls it after bench.py.
+
+--gate RATIO makes it a check: the status is 1 when the program's instructions per frame exceed
+the reference's by more than RATIO (CI runs it with --per-frame-only --gate 1.01)."""
 
 import argparse
 import glob
@@ -14,12 +19,14 @@ import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
 
 TARGET_RATIO = 1.005
+STARTUP_TARGET = 1.01
 SIZE = "604x422"  # the reference's default, the program's client area from its form resource
+CONTRIBUTORS = 8
 
 
 def count(command, env, workdir, tag, first, last, timeout):
-    """Instructions from just after swap `first` to just after swap `last`; (None, reason) on
-    failure."""
+    """Instructions from just after swap `first` (0: the process's start) to just after swap
+    `last`; (None, reason) on failure, else (count, the dump's path)."""
     out = os.path.join(workdir, tag)
     valgrind = ["valgrind", "--tool=callgrind", "--zero-before=tallivox_bench_measure_begin",
                 "--dump-before=tallivox_bench_measure_end", f"--callgrind-out-file={out}.%p"]
@@ -39,7 +46,14 @@ def count(command, env, workdir, tag, first, last, timeout):
         events = ba.callgrind_events(f.read())
     if not events or "Ir" not in events:
         return None, "the dump has no instruction count"
-    return events["Ir"], None
+    return events["Ir"], dumps[0]
+
+
+def own_contributors(dump, program, limit):
+    """The program's functions that cost the most themselves (their own instructions and their
+    calls into libraries and the driver): [(count, name)]."""
+    with open(dump) as f:
+        return ba.callgrind_own_costs(f.read(), os.path.realpath(program))[:limit]
 
 
 def main():
@@ -49,6 +63,9 @@ def main():
     parser.add_argument("--first", type=int, default=100, help="measure after this swap")
     parser.add_argument("--last", type=int, default=160, help="up to and with this swap")
     parser.add_argument("--timeout", type=float, default=900.0, help="seconds per run")
+    parser.add_argument("--per-frame-only", action="store_true", help="leave out the start-up")
+    parser.add_argument("--gate", type=float, metavar="RATIO",
+                        help="status 1 when program/reference per frame exceeds RATIO")
     parser.add_argument("--out", help="also write the report here")
     args = parser.parse_args()
     if not 0 < args.first < args.last:
@@ -58,29 +75,66 @@ def main():
     reference = os.path.join(args.build, "bench", "reference_loop")
     env = dict(os.environ, LD_PRELOAD=shim, LIBGL_ALWAYS_SOFTWARE="1",
                GALLIUM_DRIVER="softpipe")
+    sides = (("reference", [reference, SIZE]), ("program", [args.program]))
+    lines = []
+
+    def say(text):
+        print(text, flush=True)
+        lines.append(text)
+
     frames = args.last - args.first
-    lines = [f"Instructions per frame: callgrind, Mesa softpipe, {SIZE}, the {frames} frames "
-             f"after swap {args.first} of each side"]
+    say(f"Instructions per frame: callgrind, Mesa softpipe, {SIZE}, the {frames} frames after "
+        f"swap {args.first} of each side")
     per_frame = {}
+    ok = True
     with tempfile.TemporaryDirectory(prefix="tallivox-instructions-") as workdir:
-        for side, command in (("reference", [reference, SIZE]), ("program", [args.program])):
-            total, error = count(command, env, workdir, side, args.first, args.last,
-                                 args.timeout)
-            if error:
-                lines.append(f"  {side:<9} -  [{error}]")
+        for side, command in sides:
+            total, result = count(command, env, workdir, side, args.first, args.last,
+                                  args.timeout)
+            if total is None:
+                say(f"  {side:<9} -  [{result}]")
+                ok = False
                 continue
             per_frame[side] = total / frames
-            lines.append(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame")
-    if len(per_frame) == 2:
-        ratio = per_frame["program"] / per_frame["reference"]
-        verdict = "met" if ratio <= TARGET_RATIO else "MISSED"
-        lines.append(f"  ratio program/reference {ratio:.4f} (target <= {TARGET_RATIO}: "
-                     f"{verdict})")
-    report = "\n".join(lines)
-    print(report, flush=True)
+            say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame")
+        ratio = None
+        if len(per_frame) == 2:
+            ratio = per_frame["program"] / per_frame["reference"]
+            goal = args.gate if args.gate is not None else TARGET_RATIO
+            verdict = "met" if ratio <= goal else "MISSED"
+            say(f"  ratio program/reference {ratio:.4f} (target <= {goal}: {verdict})")
+
+        if not args.per_frame_only:
+            say("Start-up: instructions from the process's start up to and with its first swap "
+                "(callgrind, softpipe)")
+            startup = {}
+            for side, command in sides:
+                total, result = count(command, env, workdir, f"{side}-startup", 0, 1,
+                                      args.timeout)
+                if total is None:
+                    say(f"  {side:<9} -  [{result}]")
+                    ok = False
+                    continue
+                startup[side] = (total, result)
+                say(f"  {side:<9} {total:16,d} instructions")
+            if len(startup) == 2:
+                r = startup["program"][0] / startup["reference"][0]
+                verdict = "met" if r <= STARTUP_TARGET else "MISSED"
+                say(f"  ratio program/reference {r:.4f} (target <= {STARTUP_TARGET}: {verdict})")
+            if "program" in startup:
+                say("  the program's largest own contributors (each function's own instructions "
+                    "and its calls into libraries and the driver):")
+                for total, name in own_contributors(startup["program"][1], args.program,
+                                                    CONTRIBUTORS):
+                    say(f"    {total:14,d}  {name}")
+
     if args.out:
-        bench.write_report(args.out, [report])
-    return 0 if len(per_frame) == 2 else 1
+        bench.write_report(args.out, lines)
+    if not ok:
+        return 1
+    if args.gate is not None and (ratio is None or ratio > args.gate):
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "block_digits.h"
+#include "x_client.h"
 
 namespace {
 
@@ -67,31 +68,6 @@ bool ParseWindow(const char* text, Window* window) {
   return true;
 }
 
-bool ReadProperty(Display* display, Window window, Atom property, std::string* value) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format,
-                         &items, &after, &data) != Success) {
-    return false;
-  }
-  const bool found = type != None && format == 8 && data != nullptr;
-  if (found) value->assign(reinterpret_cast<const char*>(data), items);
-  if (data != nullptr) XFree(data);
-  return found;
-}
-
-// The title a user sees: _NET_WM_NAME when set, WM_NAME otherwise.
-std::string Title(Display* display, Window window) {
-  std::string title;
-  if (ReadProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), &title)) {
-    return title;
-  }
-  ReadProperty(display, window, XA_WM_NAME, &title);
-  return title;
-}
-
 long Pid(Display* display, Window window) {
   Atom type = None;
   int format = 0;
@@ -105,27 +81,6 @@ long Pid(Display* display, Window window) {
   }
   if (data != nullptr) XFree(data);
   return pid;
-}
-
-Window FindIn(Display* display, Window parent, long pid, const char* name) {
-  Window root_return = 0, parent_return = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = count; i-- > 0 && found == 0;) {
-    const Window child = children[i];
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, child, &attributes) || attributes.map_state != IsViewable) {
-      continue;
-    }
-    const bool match = pid > 0 ? Pid(display, child) == pid
-                               : Title(display, child).find(name) != std::string::npos;
-    // A reparenting window manager puts the client's window one level down.
-    found = match ? child : FindIn(display, child, pid, name);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
 }
 
 int Find(Display* display, int argc, char** argv) {
@@ -146,7 +101,13 @@ int Find(Display* display, int argc, char** argv) {
   if (argc % 2 != 0 || (pid <= 0) == (name == nullptr)) return Usage();
   const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(timeout * 1e9);
   while (true) {
-    const Window window = FindIn(display, DefaultRootWindow(display), pid, name);
+    const Window window = x_client::FindWindow(display, [&](Window each) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, each, &attributes) || attributes.map_state != IsViewable)
+        return false;
+      return pid > 0 ? Pid(display, each) == pid
+                     : x_client::ShownTitle(display, each).find(name) != std::string::npos;
+    });
     if (window != 0) {
       std::printf("0x%lx\n", window);
       return 0;
@@ -161,7 +122,8 @@ int Find(Display* display, int argc, char** argv) {
 int Watch(Display* display, Window window, double seconds) {
   const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
   XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
-  std::printf("%lld %s\n", static_cast<long long>(NowNs()), Title(display, window).c_str());
+  std::printf("%lld %s\n", static_cast<long long>(NowNs()),
+              x_client::ShownTitle(display, window).c_str());
   std::fflush(stdout);
   const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(seconds * 1e9);
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
@@ -177,8 +139,8 @@ int Watch(Display* display, Window window, double seconds) {
       // A program that sets both names changes the title once, not twice.
       std::string value;
       const bool is_net = atom == net_wm_name;
-      if (!is_net && ReadProperty(display, window, net_wm_name, &value)) continue;
-      ReadProperty(display, window, atom, &value);
+      if (!is_net && x_client::TextProperty(display, window, net_wm_name, &value)) continue;
+      x_client::TextProperty(display, window, atom, &value);
       std::printf("%lld %s\n", static_cast<long long>(seen), value.c_str());
       std::fflush(stdout);
     }
@@ -200,19 +162,6 @@ int Resize(Display* display, Window window, int width, int height) {
   }
   std::fprintf(stderr, "bench_probe: the window kept its size\n");
   return 1;
-}
-
-int Close(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  if (!XSendEvent(display, window, False, NoEventMask, &event)) return 1;
-  XSync(display, False);
-  return 0;
 }
 
 // Samples the centre of each 16-pixel cell from (10, 10) on and matches every 12 x 11 box against
@@ -275,7 +224,7 @@ int SetTitle(Display* display, const char* method, const char* text) {
     return Usage();
   }
   XSync(display, False);
-  std::printf("%s\n", Title(display, window).c_str());
+  std::printf("%s\n", x_client::ShownTitle(display, window).c_str());
   XDestroyWindow(display, window);
   return 0;
 }
@@ -312,7 +261,8 @@ int main(int argc, char** argv) {
     } else if (command == "resize" && argc == 5) {
       status = Resize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "close" && argc == 3) {
-      status = Close(display, window);
+      x_client::SendCloseRequest(display, window);
+      status = 0;
     } else if (command == "size" && argc == 3) {
       XWindowAttributes attributes;
       status = XGetWindowAttributes(display, window, &attributes) ? 0 : 1;

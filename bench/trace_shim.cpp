@@ -1,7 +1,10 @@
-// LD_PRELOAD shim for the benchmark: records the CLOCK_MONOTONIC time of every buffer swap and
-// of every window-title change of the process it is loaded into, and writes them to the file
-// named by TALLIVOX_BENCH_TRACE when the process exits. Calls are forwarded unchanged to the
-// next definition (dlsym RTLD_NEXT).
+// LD_PRELOAD shim for the benchmark: records the CLOCK_MONOTONIC time of every buffer swap, of
+// every image put to a drawable (XPutImage, XShmPutImage: how Mesa's software renderers present
+// a frame, also where the swap itself cannot be hooked, as under Wine, whose X11 driver looks
+// glXSwapBuffers up in libGL itself) and of every window-title change of the process it is
+// loaded into, and writes them to the file named by TALLIVOX_BENCH_TRACE when the process exits
+// ("%p" in the name becomes the process id, for a tree of processes that all load it). Calls are
+// forwarded unchanged to the next definition (dlsym RTLD_NEXT).
 //
 // The hooks run on the measured frame loop, so they take no locks and allocate nothing: events
 // go into fixed arrays, and events beyond their capacity are counted as dropped.
@@ -15,12 +18,14 @@
 // tallivox_bench_measure_end, and then ends the process (status 0, trace written). Run under
 // callgrind with --zero-before=tallivox_bench_measure_begin and
 // --dump-before=tallivox_bench_measure_end, the dump holds the instructions of exactly those
-// frames, whatever start-up cost before them.
+// frames, whatever start-up cost before them. FIRST 0 begins at the process's start (no begin
+// call): 0:1 measures the start-up up to and with the first swap.
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +38,7 @@ namespace {
 
 constexpr std::size_t kMaxSwaps = std::size_t{1} << 21;
 constexpr std::size_t kMaxTitles = 4096;
+constexpr std::size_t kMaxPuts = std::size_t{1} << 20;
 constexpr std::size_t kTitleBytes = 120;
 
 struct TitleEvent {
@@ -47,6 +53,13 @@ std::int64_t g_swaps[kMaxSwaps];
 std::atomic<std::size_t> g_swap_count{0};
 TitleEvent g_titles[kMaxTitles];
 std::atomic<std::size_t> g_title_count{0};
+
+struct PutEvent {
+  std::int64_t time;
+  unsigned long drawable;
+};
+PutEvent g_puts[kMaxPuts];
+std::atomic<std::size_t> g_put_count{0};
 
 char g_path[4096];
 std::int64_t g_launch_ns = -1;
@@ -72,7 +85,7 @@ F Next(const char* name, std::atomic<F>* cache) {
   return f;
 }
 
-// The swaps of one thread's frame loop are counted; 0 and 0 when nothing is measured.
+// The swaps of one thread's frame loop are counted; LAST is 0 when nothing is measured.
 std::size_t g_measure_first = 0;
 std::size_t g_measure_last = 0;
 
@@ -84,14 +97,36 @@ std::size_t RecordSwap() {
   return i + 1;
 }
 
-// "FIRST:LAST" with 0 < FIRST < LAST.
+// "FIRST:LAST" with 0 <= FIRST < LAST.
 bool ParseMeasuredSwaps(const char* text, std::size_t* first, std::size_t* last) {
   unsigned long long a = 0, b = 0;
   char tail = 0;
-  if (std::sscanf(text, "%llu:%llu%c", &a, &b, &tail) != 2 || a == 0 || b <= a) return false;
+  if (std::sscanf(text, "%llu:%llu%c", &a, &b, &tail) != 2 || b <= a) return false;
   *first = static_cast<std::size_t>(a);
   *last = static_cast<std::size_t>(b);
   return true;
+}
+
+void RecordPut(Drawable drawable) {
+  const std::int64_t now = NowNs();
+  const std::size_t i = g_put_count.fetch_add(1, std::memory_order_relaxed);
+  if (i < kMaxPuts) g_puts[i] = {now, drawable};
+}
+
+// Copies `pattern` to `out` with each "%p" replaced by the process id.
+void ExpandPath(const char* pattern, char* out, std::size_t size) {
+  std::size_t n = 0;
+  for (const char* c = pattern; *c != '\0' && n + 1 < size; ++c) {
+    if (c[0] == '%' && c[1] == 'p') {
+      const int written = std::snprintf(out + n, size - n, "%ld", static_cast<long>(getpid()));
+      if (written < 0 || static_cast<std::size_t>(written) >= size - n) break;
+      n += static_cast<std::size_t>(written);
+      ++c;
+    } else {
+      out[n++] = *c;
+    }
+  }
+  out[n] = '\0';
 }
 
 void RecordTitle(char how, Window window, const char* text, std::size_t length) {
@@ -174,13 +209,19 @@ void WriteTrace() {
     std::fprintf(out, "t %lld %c 0x%lx %s\n", static_cast<long long>(event.time), event.how,
                  event.window, event.text);
   }
+  const std::size_t puts = g_put_count.load();
+  const std::size_t kept_puts = puts < kMaxPuts ? puts : kMaxPuts;
+  std::fprintf(out, "puts %zu dropped %zu\n", kept_puts, puts - kept_puts);
+  for (std::size_t i = 0; i < kept_puts; ++i) {
+    std::fprintf(out, "p %lld 0x%lx\n", static_cast<long long>(g_puts[i].time), g_puts[i].drawable);
+  }
   std::fclose(out);
 }
 
 __attribute__((constructor)) void Load() {
   g_load_ns = NowNs();
   if (const char* path = std::getenv("TALLIVOX_BENCH_TRACE")) {
-    std::snprintf(g_path, sizeof g_path, "%s", path);
+    ExpandPath(path, g_path, sizeof g_path);
   }
   if (const char* launch = std::getenv("TALLIVOX_BENCH_LAUNCH_NS")) {
     char* end = nullptr;
@@ -191,7 +232,7 @@ __attribute__((constructor)) void Load() {
     if (!ParseMeasuredSwaps(measure, &g_measure_first, &g_measure_last)) {
       std::fprintf(stderr,
                    "trace shim: TALLIVOX_BENCH_MEASURE_SWAPS must be FIRST:LAST with "
-                   "0 < FIRST < LAST\n");
+                   "0 <= FIRST < LAST\n");
       std::_Exit(2);
     }
   }
@@ -202,6 +243,10 @@ __attribute__((destructor)) void Unload() {
 }
 
 using SwapBuffersFn = void (*)(Display*, GLXDrawable);
+using PutImageFn = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
+                           unsigned int);
+using ShmPutImageFn = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
+                               unsigned int, Bool);
 using GetProcFn = void (*(*)(const GLubyte*))();
 using ChangePropertyFn = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
 using StoreNameFn = int (*)(Display*, Window, const char*);
@@ -212,6 +257,8 @@ using SetStringPropsFn = void (*)(Display*, Window, const char*, const char*, ch
                                   XSizeHints*, XWMHints*, XClassHint*);
 
 std::atomic<SwapBuffersFn> g_next_swap{nullptr};
+std::atomic<PutImageFn> g_next_put_image{nullptr};
+std::atomic<ShmPutImageFn> g_next_shm_put_image{nullptr};
 std::atomic<GetProcFn> g_next_get_proc{nullptr};
 std::atomic<GetProcFn> g_next_get_proc_arb{nullptr};
 std::atomic<ChangePropertyFn> g_next_change_property{nullptr};
@@ -247,13 +294,29 @@ TV_MARKER void tallivox_bench_measure_end() {
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   const std::size_t swap = RecordSwap();
   Next("glXSwapBuffers", &g_next_swap)(display, drawable);
-  if (g_measure_first == 0) return;
+  if (g_measure_last == 0) return;
   if (swap == g_measure_first) tallivox_bench_measure_begin();
   if (swap == g_measure_last) {
     tallivox_bench_measure_end();
     WriteTrace();
     std::_Exit(0);
   }
+}
+
+int XPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int src_x, int src_y,
+              int dest_x, int dest_y, unsigned int width, unsigned int height) {
+  RecordPut(drawable);
+  return Next("XPutImage", &g_next_put_image)(display, drawable, gc, image, src_x, src_y, dest_x,
+                                              dest_y, width, height);
+}
+
+// From libXext (MIT-SHM); declared here, the shim needs no Xext headers.
+Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int src_x, int src_y,
+                  int dest_x, int dest_y, unsigned int width, unsigned int height,
+                  Bool send_event) {
+  RecordPut(drawable);
+  return Next("XShmPutImage", &g_next_shm_put_image)(display, drawable, gc, image, src_x, src_y,
+                                                     dest_x, dest_y, width, height, send_event);
 }
 
 // A program that looks the swap up at run time gets the recording one too.

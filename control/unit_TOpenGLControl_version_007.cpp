@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "glapi/binding_chain.h"
 #include "glapi/unit_opengl_api_100_types_version_011.h"
@@ -28,26 +29,11 @@ TOpenGLControl::~TOpenGLControl() = default;
 
 void TOpenGLControl::PublishProperties(TPublisher& Publisher) {
   TCustomControl::PublishProperties(Publisher);
+  std::vector<std::pair<std::string, TOpenGLVersion>> Versions;
+  for (std::size_t Version = 0; Version < kOpenGLVersionCount; ++Version)
+    Versions.emplace_back(kOpenGLVersionNames[Version], static_cast<TOpenGLVersion>(Version));
   Publisher.Enumeration<TOpenGLVersion>(
-      "OptionOpenGLVersion",
-      {{"GL_VERSION_NONE", GL_VERSION_NONE},
-       {"GL_VERSION_100", GL_VERSION_100},
-       {"GL_VERSION_110", GL_VERSION_110},
-       {"GL_VERSION_120", GL_VERSION_120},
-       {"GL_VERSION_130", GL_VERSION_130},
-       {"GL_VERSION_140", GL_VERSION_140},
-       {"GL_VERSION_150", GL_VERSION_150},
-       {"GL_VERSION_200", GL_VERSION_200},
-       {"GL_VERSION_210", GL_VERSION_210},
-       {"GL_VERSION_300", GL_VERSION_300},
-       {"GL_VERSION_310", GL_VERSION_310},
-       {"GL_VERSION_320", GL_VERSION_320},
-       {"GL_VERSION_330", GL_VERSION_330},
-       {"GL_VERSION_400", GL_VERSION_400},
-       {"GL_VERSION_410", GL_VERSION_410},
-       {"GL_VERSION_420", GL_VERSION_420},
-       {"GL_VERSION_430", GL_VERSION_430},
-       {"GL_VERSION_440", GL_VERSION_440}},
+      "OptionOpenGLVersion", Versions,
       [this](TOpenGLVersion Value) { mOptionOpenGLVersion = Value; });
   Publisher.Boolean("OptionDoubleBufferEnabled",
                     [this](bool Value) { mOptionDoubleBufferEnabled = Value; });

@@ -93,3 +93,10 @@ TV_BINDING_CHAIN(TV_CHAIN_DERIVES)
 
 // The last class of the chain; every entry-point variable is reachable through it.
 using TopOfChain = std::tuple_element_t<kBindingChain.size(), binding_chain_detail::Classes>;
+// The version its module marks: the highest the registry records once the binding has started.
+inline constexpr TOpenGLVersion kTopOfChainVersion = kBindingChain.back().version;
+
+#undef TV_CHAIN_ROW
+#undef TV_CHAIN_COMMA_CLASS
+#undef TV_CHAIN_PREDECESSOR_COMMA
+#undef TV_CHAIN_DERIVES

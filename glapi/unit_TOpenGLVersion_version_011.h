@@ -6,28 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 
-enum TOpenGLVersion : std::uint8_t {
-  GL_VERSION_NONE,
-  GL_VERSION_100,
-  GL_VERSION_110,
-  GL_VERSION_120,
-  GL_VERSION_130,
-  GL_VERSION_140,
-  GL_VERSION_150,
-  GL_VERSION_200,
-  GL_VERSION_210,
-  GL_VERSION_300,
-  GL_VERSION_310,
-  GL_VERSION_320,
-  GL_VERSION_330,
-  GL_VERSION_400,
-  GL_VERSION_410,
-  GL_VERSION_420,
-  GL_VERSION_430,
-  GL_VERSION_440,
-};
+// The versions in order, by the suffix of their names; the enumeration and the names that form
+// resources write (the control's OptionOpenGLVersion) both come from this one list.
+// clang-format off
+#define TV_OPENGL_VERSIONS(X) \
+  X(NONE) X(100) X(110) X(120) X(130) X(140) X(150) X(200) X(210) X(300) X(310) X(320) X(330) \
+  X(400) X(410) X(420) X(430) X(440)
+// clang-format on
 
-constexpr std::size_t kOpenGLVersionCount = GL_VERSION_440 + 1;
+#define TV_OPENGL_VERSION_ENUMERATOR(suffix) GL_VERSION_##suffix,
+enum TOpenGLVersion : std::uint8_t { TV_OPENGL_VERSIONS(TV_OPENGL_VERSION_ENUMERATOR) };
+#undef TV_OPENGL_VERSION_ENUMERATOR
+
+#define TV_OPENGL_VERSION_ONE(suffix) +1
+constexpr std::size_t kOpenGLVersionCount = 0 TV_OPENGL_VERSIONS(TV_OPENGL_VERSION_ONE);
+#undef TV_OPENGL_VERSION_ONE
+
+// Each version's name ("GL_VERSION_300"), indexed by TOpenGLVersion.
+#define TV_OPENGL_VERSION_NAME(suffix) "GL_VERSION_" #suffix,
+inline constexpr std::array<const char*, kOpenGLVersionCount> kOpenGLVersionNames = {
+    TV_OPENGL_VERSIONS(TV_OPENGL_VERSION_NAME)};
+#undef TV_OPENGL_VERSION_NAME
 
 // Indexed by TOpenGLVersion; all False at start, set by the version modules' start-up steps.
 extern std::array<bool, kOpenGLVersionCount> OpenGLVersionAvailable;

@@ -48,7 +48,24 @@ struct WindowCreateParams {
 // - DestroyWindow sends WM_DESTROY to the window and then to each of its children, parents
 //   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
 //   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
-// - MoveWindow sends WM_SIZE when, and only when, the client size changes.
+// - MoveWindow's width and height are the client size, which GetClientRect answers after it;
+//   it sends WM_SIZE when, and only when, the client size changes.
+// - GetDC of a window whose class has CS_OWNDC answers the window's own device context, the same
+//   one every time, for the window's whole life; ReleaseDC does nothing to it. Without CS_OWNDC
+//   the device context is lent from a cache that the whole system shares: each must be given
+//   back with ReleaseDC (Windows keeps one never given back taken, and the cache runs dry). The
+//   fake counts those not given back (FakeBackend::lentDcs).
+//
+// Mouse (X11 gives this by itself; the Win32 backend tracks the leave and captures the press)
+// - A window that the pointer comes into gets WM_MOUSEMOVE, and once the pointer has gone, one
+//   WM_MOUSELEAVE for that visit.
+// - A button press captures the pointer for the window under it: until the last button is up,
+//   moves and the release reach that window wherever the pointer is, in its client
+//   coordinates.
+// - WM_MOUSEWHEEL that a child's procedure answers with nonzero (not taken) goes on to its
+//   parent's procedure, as Windows' default handling passes it on.
+// - An unclaimed WM_ERASEBKGND (answered 0) is the backend's: Windows fills the area with the
+//   class's brush; X11 and the fake leave it.
 //
 // Message queue (the application loop stands on these: it offers each message to OnMessage
 // before dispatching it, raises OnIdle when PeekMessage finds nothing, and calls WaitMessage
@@ -122,9 +139,31 @@ class Backend {
   virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                          int y) = 0;
   virtual void GetScreenSize(int* width, int* height) = 0;
+  // The primary monitor's work area (the screen less the task bar and docked bars), in screen
+  // coordinates; the whole screen where the backend knows no bars.
+  virtual void GetWorkArea(RECT* area) {
+    int width = 0;
+    int height = 0;
+    GetScreenSize(&width, &height);
+    *area = RECT{0, 0, width, height};
+  }
+  // How far a top-level window of this style reaches beyond its client area on each side (its
+  // frame and caption): left, top, right and bottom as positive widths. Zero where the window
+  // system frames windows on its own, after placing them (X11's window managers).
+  virtual RECT FrameMargins(DWORD style, DWORD exStyle) {
+    (void)style;
+    (void)exStyle;
+    return RECT{0, 0, 0, 0};
+  }
+  // The system's own text for a last-error code, one line without a final stop; empty where
+  // the system has none (X11: our layer's codes are Windows' numbers only).
+  virtual std::string SystemErrorText(DWORD code) {
+    (void)code;
+    return {};
+  }
 
   // Shows a one-line start-up failure where the user will see it: standard error by default,
-  // a message box where a program has no console (Windows).
+  // an error box where a program has no console (Windows).
   virtual void ReportStartUpFailure(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }

@@ -141,12 +141,19 @@ constexpr LPARAM MakeLParam(int low, int high) {
 constexpr WPARAM MakeWParam(int low, int high) {
   return static_cast<WPARAM>(static_cast<DWORD>(MakeLParam(low, high)));
 }
-// A word read back as signed, the way coordinates and wheel deltas are read.
+// A word read back as it is (key states, message numbers, sizes)...
+constexpr unsigned LowWord(std::uintptr_t value) {
+  return static_cast<unsigned>(value & 0xFFFFu);
+}
+constexpr unsigned HighWord(std::uintptr_t value) {
+  return static_cast<unsigned>((value >> 16) & 0xFFFFu);
+}
+// ...or as signed, the way coordinates and wheel deltas are read.
 constexpr int LowWordSigned(std::uintptr_t value) {
-  return static_cast<std::int16_t>(value & 0xFFFFu);
+  return static_cast<std::int16_t>(LowWord(value));
 }
 constexpr int HighWordSigned(std::uintptr_t value) {
-  return static_cast<std::int16_t>((value >> 16) & 0xFFFFu);
+  return static_cast<std::int16_t>(HighWord(value));
 }
 
 // Mouse-message key state flags (wParam).
@@ -167,6 +174,7 @@ constexpr DWORD CS_HREDRAW = 0x0002;
 constexpr DWORD CS_DBLCLKS = 0x0008;
 constexpr DWORD CS_OWNDC = 0x0020;
 constexpr DWORD CS_PARENTDC = 0x0080;
+constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;

@@ -160,7 +160,8 @@ std::unique_ptr<TDigitTable> DigitPatterns;
 }  // namespace
 
 void Initialization() {
-  DigitPatterns = std::make_unique<TDigitTable>();
+  // Every entry is written just below: the table is not zeroed first (half a megabyte).
+  DigitPatterns = std::make_unique_for_overwrite<TDigitTable>();
   DigitPatterns->entries.fill(&DigitPatterns->empty);
   for (int digit = 0; digit < 10; ++digit) {
     DigitPatterns->digits[digit] = kDigits[digit];

@@ -7,31 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${1:-}" = "--virtual-display" ]; then
-  # Second stage, under tests/win32/with_wine.sh: DISPLAY and WINEPREFIX are set.
-  seconds="${2:-}"
-  wine build-win32/tallivox.exe >build-win32/tallivox-wine.log 2>&1 </dev/null &
-  app=$!
-  trap 'kill "$app" 2>/dev/null || true; exit 0' INT TERM
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^Tallivox' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
-    echo "run: the program's window did not appear (see build-win32/tallivox-wine.log)" >&2
-    exit 1
-  fi
-  # Wine draws the OpenGL child window offscreen: an X window of the client's size at -1,-1.
-  offscreen_drawing() { xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}'; }
-  # shellcheck source=scripts/watch_window.sh
-  . scripts/watch_window.sh
-  watch_window "$app" "$window" "$seconds" offscreen_drawing
-  kill "$app" 2>/dev/null || true
-  exit 0
-fi
-
 seconds="${1:-}"
 if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
   echo "usage: scripts/run_windows.sh [seconds]" >&2
@@ -44,7 +19,8 @@ cmake --build build-win32 -j "$(nproc)" --target tallivox
 
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   echo "run: no display; starting a virtual one"
-  exec tests/win32/with_wine.sh bash "$0" --virtual-display "$seconds"
+  exec scripts/with_wine.sh bash scripts/watch_window.sh --seconds "$seconds" --wine \
+    --log build-win32/tallivox-wine.log wine build-win32/tallivox.exe
 fi
 
 export WINEPREFIX="$PWD/build-win32/wine-prefix"

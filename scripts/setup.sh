@@ -14,6 +14,7 @@ packages=(
   openbox                             # a reparenting window manager the tests also run under
   imagemagick                         # screenshots as PNG
   valgrind                            # the benchmark's instructions per frame (callgrind)
+  python3-matplotlib                  # the benchmark's frame-time plots
   clang clang-tidy                    # the Clang build and the static checks (scripts/tidy.sh)
   dpkg-dev file                       # CPack's Debian package: dpkg-shlibdeps, and file for it
   lintian desktop-file-utils man-db   # checks of the package, its desktop entry and manual

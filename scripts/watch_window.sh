@@ -1,29 +1,84 @@
-# Sourced by the run scripts: follows a running program's window on a virtual display, printing
-# the caption each time it changes and keeping a screenshot in tallivox-screenshot.png.
+#!/usr/bin/env bash
+# The run scripts' stage on a virtual display (under with_xvfb.sh or with_wine.sh): starts the
+# program, prints its window's caption each time it changes and keeps a screenshot of the drawing
+# in tallivox-screenshot.png, until the program ends, SECONDS have passed or it is interrupted.
+#
+# usage: watch_window.sh [--seconds N] [--wine] [--log FILE] command [args...]
+#   --seconds  how long to watch (default: until the program ends or the stage is interrupted)
+#   --wine     the program runs under Wine, which draws the OpenGL child window offscreen: the
+#              screenshot is taken from that X window (the client's size, at -1,-1)
+#   --log      the program's output goes to FILE
+set -uo pipefail
 
-# watch_window PID WINDOW SECONDS DRAWING
-# Until the program ends or SECONDS have passed (empty: no limit). DRAWING is a command that
-# prints the X window whose pixels show the drawing (nothing while there is none yet).
-watch_window() {
-  local app="$1" window="$2" seconds="$3" drawing_of="$4"
-  local start now last="" shot=0 drawing="" caption
-  start=$(date +%s)
-  while kill -0 "$app" 2>/dev/null; do
-    caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
-    if [ -n "$caption" ] && [ "$caption" != "$last" ]; then
-      echo "$caption"
-      last="$caption"
-    fi
-    now=$(date +%s)
-    [ -n "$drawing" ] || drawing=$($drawing_of || true)
-    if [ -n "$drawing" ] && [ $((now - shot)) -ge 2 ]; then
-      import -window "$drawing" tallivox-screenshot.png 2>/dev/null || true
-      shot=$now
-    fi
-    if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
-    sleep 0.2
-  done
-  if [ -n "$drawing" ] && import -window "$drawing" tallivox-screenshot.png 2>/dev/null; then
-    echo "run: screenshot in tallivox-screenshot.png"
+seconds=""
+wine=0
+log=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds="${2?}"; shift 2 ;;
+    --wine) wine=1; shift ;;
+    --log) log="${2:?}"; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ $# -eq 0 ]; then
+  echo "usage: watch_window.sh [--seconds N] [--wine] [--log FILE] command [args...]" >&2
+  exit 2
+fi
+
+if [ -n "$log" ]; then
+  "$@" >"$log" 2>&1 </dev/null &
+else
+  "$@" &
+fi
+app=$!
+stop() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+}
+trap 'stop; exit 0' INT TERM
+
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^Tallivox' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "run: the program's window did not appear${log:+ (see $log)}" >&2
+  stop
+  exit 1
+fi
+
+# The X window whose pixels show the drawing; nothing while there is none yet.
+drawing_of() {
+  if [ "$wine" = 1 ]; then
+    xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}'
+  else
+    echo "$window"
   fi
 }
+
+start=$(date +%s)
+last=""
+shot=0
+drawing=""
+while kill -0 "$app" 2>/dev/null; do
+  caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
+  if [ -n "$caption" ] && [ "$caption" != "$last" ]; then
+    echo "$caption"
+    last="$caption"
+  fi
+  now=$(date +%s)
+  [ -n "$drawing" ] || drawing=$(drawing_of || true)
+  if [ -n "$drawing" ] && [ $((now - shot)) -ge 2 ]; then
+    import -window "$drawing" tallivox-screenshot.png 2>/dev/null || true
+    shot=$now
+  fi
+  if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
+  sleep 0.2
+done
+if [ -n "$drawing" ] && import -window "$drawing" tallivox-screenshot.png 2>/dev/null; then
+  echo "run: screenshot in tallivox-screenshot.png"
+fi
+stop

@@ -66,6 +66,17 @@ TEST(FrameRate, NextIntervalStartsAtTheClosingFrame) {
   EXPECT_EQ(shown, 4);
 }
 
+// A counter without a frequency: no ticks is never a closed interval (0 / 0 is NaN, and a NaN
+// rate converted to an integer is undefined); with ticks the rate is 0, as the caption shows.
+TEST(FrameRate, ZeroCounterFrequencyGivesADefinedRate) {
+  bench::FrameRate rate(100, 0);
+  std::int32_t shown = -1;
+  EXPECT_FALSE(rate.Frame(100, &shown));
+  EXPECT_FALSE(rate.Frame(100, &shown));
+  ASSERT_TRUE(rate.Frame(600, &shown));
+  EXPECT_EQ(shown, 0);
+}
+
 std::vector<std::pair<int, int>> Quads(std::int64_t value, int x, int y) {
   std::vector<std::pair<int, int>> quads;
   bench::ForEachQuad(value, x, y, [&](int left, int top) { quads.emplace_back(left, top); });

@@ -151,6 +151,74 @@ class Callgrind(unittest.TestCase):
                        self.DUMP.replace("summary: 312 45", "summary: 312")]:
             with self.subTest(broken):
                 self.assertIsNone(ba.callgrind_events(broken))
+    def test_own_costs_charge_library_calls_to_their_caller_and_not_above(self):
+        # main (program) calls Setup (program), which calls glXCreateContext (libGL) for 500 and
+        # itself costs 7; main costs 3 itself and calls puts (libc) for 20.
+        dump = ("events: Ir\n"
+                "ob=(1) /b/tallivox\nfl=(1) a.cpp\nfn=(1) main\n"
+                "10 3\n"
+                "cfn=(2) Setup\ncalls=1 20\n11 507\n"
+                "cob=(2) /lib/libc.so\ncfn=(3) puts\ncalls=1 0\n12 20\n"
+                "fn=(2)\n"
+                "20 7\n"
+                "cob=(3) /lib/libGL.so\ncfn=(4) glXCreateContext\ncalls=1 0\n21 500\n"
+                "fn=(5) (below main)\ncob=(2)\ncfn=(6) __libc_start_main\ncalls=1 0\n"
+                "1 530\n"
+                "ob=(3)\nfn=(4)\n0 500\n")
+        self.assertEqual(ba.callgrind_own_costs(dump, "/b/tallivox"),
+                         [(507, "Setup"), (23, "main")])
+
+
+class FrameTimes(unittest.TestCase):
+    def test_percentiles_interpolate_between_ranks(self):
+        ordered = [10, 20, 30, 40, 50]
+        self.assertEqual(ba.percentile(ordered, 50), 30)
+        self.assertEqual(ba.percentile(ordered, 90), 46)
+        self.assertEqual(ba.percentile(ordered, 100), 50)
+        self.assertEqual(ba.percentile([7], 99.9), 7)
+        self.assertIsNone(ba.percentile([], 50))
+
+    def test_a_stutter_shows_in_the_tail_not_in_the_mean_rate(self):
+        # 1000 frames of 1 ms with ten of 20 ms: the median stays, the tail and 1% low do not.
+        even = [1000.0] * 1000
+        stutter = [1000.0] * 990 + [20000.0] * 10
+        a, b = ba.Distribution(even), ba.Distribution(stutter)
+        self.assertEqual((a.percentiles[50], b.percentiles[50]), (1000.0, 1000.0))
+        self.assertEqual(a.longest, 1000.0)
+        self.assertEqual(b.longest, 20000.0)
+        self.assertEqual(a.over_twice_median, 0.0)
+        self.assertAlmostEqual(b.over_twice_median, 0.01)
+        self.assertAlmostEqual(a.low_1pct_fps, 1000.0)
+        self.assertAlmostEqual(b.low_1pct_fps, 50.0)  # the slowest 1% are the ten 20 ms frames
+        self.assertAlmostEqual(b.mean_fps, 1e6 / 1190.0)
+        self.assertGreater(b.percentiles[99.9], b.percentiles[90])
+
+    def test_frame_times_come_from_consecutive_swaps(self):
+        self.assertEqual(ba.frame_times_us([0, 1_000_000, 3_000_000]), [1000.0, 2000.0])
+
+    def test_both_sides_are_read_over_the_frame_numbers_both_cover(self):
+        swaps = [100, 200, 300, 400, 500, 600]
+        self.assertEqual(ba.swap_range(swaps, 200, 500), (2, 4))  # open at the start
+        self.assertIsNone(ba.swap_range(swaps, 450, 500))  # one swap: no frame time
+        self.assertEqual(ba.common_frames([(2, 40), (5, 30)]), (5, 30))
+        self.assertIsNone(ba.common_frames([(2, 4), (5, 30)]))
+        self.assertIsNone(ba.common_frames([(2, 40), None]))
+        d = ba.distribution_of([0, 1000, 3000, 6000, 10000], (1, 3))
+        self.assertEqual(d.frames, 2)
+        self.assertEqual(d.longest, 3.0)  # swaps 1..3: 2 us and 3 us
+
+    def test_presents_are_the_puts_to_the_busiest_drawable(self):
+        # A software renderer puts each frame to the GL drawable; the window's own drawing puts to
+        # another now and then.
+        trace = ba.parse_trace("puts 5 dropped 0\np 100 0x40001\np 150 0x800016\n"
+                               "p 250 0x800016\np 260 0x40001\np 350 0x800016\n")
+        self.assertEqual(ba.presents(trace), [150, 250, 350])
+        self.assertEqual(ba.presents(ba.parse_trace("swaps 0 dropped 0\n")), [])
+
+    def test_spread_text_is_median_low_and_high(self):
+        self.assertEqual(ba.spread_text([3.0, None, 1.0, 2.0], ".1f"), "2.0 (1.0..3.0)")
+        self.assertEqual(ba.spread_text([None], ".1f"), "-")
+
 
 if __name__ == "__main__":
     unittest.main()

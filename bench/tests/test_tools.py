@@ -1,7 +1,7 @@
 """The bench tools on a real X server: the shim records what it must and forwards every call, the
 reference loop draws the program's frame and ends cleanly, the probe drives windows.
 
-Needs DISPLAY (run under tests/with_xvfb.sh) and TALLIVOX_BENCH_BUILD, the build directory."""
+Needs DISPLAY (run under scripts/with_xvfb.sh) and TALLIVOX_BENCH_BUILD, the build directory."""
 
 import os
 import shutil
@@ -124,14 +124,17 @@ class Tools(unittest.TestCase):
         self.check_trace_matches_output(out)
 
     def test_measured_swaps_end_the_process_right_after_the_last(self):
-        env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS="3:7")
-        done = subprocess.run([REFERENCE, "64x48"], env=env, capture_output=True, text=True,
-                              timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(len(self.read_trace().swaps), 7)
+        # 0:1 is the start-up: from the process's start up to and with the first swap.
+        for value, swaps in (("3:7", 7), ("0:1", 1)):
+            with self.subTest(value):
+                env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS=value)
+                done = subprocess.run([REFERENCE, "64x48"], env=env, capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(len(self.read_trace().swaps), swaps)
 
     def test_measured_swaps_must_be_first_before_last(self):
-        for value in ["", "7", "0:5", "5:5", "7:3", "3:7x", "a:b"]:
+        for value in ["", "7", "0:0", "5:5", "7:3", "3:7x", "a:b"]:
             with self.subTest(value):
                 env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS=value)
                 done = subprocess.run([REFERENCE, "64x48"], env=env, capture_output=True,

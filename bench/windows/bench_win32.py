@@ -4,10 +4,12 @@ calls), with the Linux Xlib + GLX reference loop beside them, alternately on the
 display, and reports their frame rates, the ratios, peak memory, time to the first frame and how
 much of the gap is Wine's.
 
-bench/windows/run.sh builds everything and calls this under tests/win32/with_wine.sh, which gives
+bench/windows/run.sh builds everything and calls this under scripts/with_wine.sh, which gives
 a private display and a fresh Wine prefix."""
 
 import argparse
+import datetime
+import glob
 import math
 import os
 import subprocess
@@ -20,6 +22,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
+import plots  # noqa: E402
 import win32_analysis as wa  # noqa: E402
 
 TARGET_RATIO = 0.98
@@ -93,10 +96,13 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
     run = WineRun(side)
     log_path = os.path.join(workdir, f"{tag}.log")
     with open(log_path, "w") as log:
-        # Output to a file: Wine's helper processes keep pipes open.
+        # Output to a file: Wine's helper processes keep pipes open. The trace shim goes into
+        # every process that this launch starts; each writes a trace of its own.
+        env = dict(os.environ, LD_PRELOAD=tools.shim,
+                   TALLIVOX_BENCH_TRACE=os.path.join(workdir, f"{tag}.%p.trace"))
         launched = time.monotonic_ns()
         process = subprocess.Popen(["wine", *command], stdout=log, stderr=log,
-                                   stdin=subprocess.DEVNULL, cwd=workdir)
+                                   stdin=subprocess.DEVNULL, cwd=workdir, env=env)
     try:
         deadline = time.monotonic() + 30
         top = None
@@ -118,8 +124,10 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
 
         cpu_start, server_start = process_cpu(process.pid), process_cpu(server)
         time_start = time.monotonic()
+        watch_ns = time.monotonic_ns()
         watched = tools.probe_run("watch", top, str(seconds), timeout=seconds + 30)
         elapsed = time.monotonic() - time_start
+        watched_ns = (watch_ns, time.monotonic_ns())
         cpu_end, server_end = process_cpu(process.pid), process_cpu(server)
         rates = ba.program_rates(ba.parse_watch(watched.stdout), False)
         run.fps, run.intervals, run.spread = ba.mean(rates), len(rates), ba.spread(rates)
@@ -142,10 +150,24 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
         if process.poll() is None:
             process.kill()
             process.wait()
+        read_presents(run, workdir, tag, launched, locals().get("watched_ns"))
         with open(log_path) as log:
             text = log.read().strip()
         if text and not (side != PROGRAM and text.startswith("frames ")):
             sys.stderr.write(f"[{tag}] {text}\n")
+
+
+def read_presents(run, workdir, tag, launched, watched_ns):
+    """The frame times of a run under Wine: the image puts of Mesa's software renderer to the
+    OpenGL drawable, from the trace of the process that made the most of them."""
+    traces = []
+    for path in glob.glob(os.path.join(workdir, f"{tag}.*.trace")):
+        with open(path) as f:
+            traces.append(ba.parse_trace(f.read()))
+    presents = max((ba.presents(trace) for trace in traces), key=len, default=[])
+    run.swaps, run.launch_ns = presents, launched
+    if watched_ns is not None:
+        run.measured = ba.swap_range(presents, *watched_ns)
 
 
 def describe(run):
@@ -200,12 +222,15 @@ def summary_lines(rounds):
         return by_rate
 
     lines.append("ratios (median over rounds):")
-    say_ratio("program / bare child (same GL path)", PROGRAM, CHILD, TARGET_RATIO)
+    if PAINT in runs:
+        say_ratio("program / paint child (same calls a frame)", PROGRAM, PAINT, TARGET_RATIO)
+        say_ratio("program / bare child (the design's cost)", PROGRAM, CHILD)
+    else:
+        say_ratio("program / bare child (same GL path)", PROGRAM, CHILD, TARGET_RATIO)
     say_ratio("bare child / bare top (Wine's child path)", CHILD, TOP)
     say_ratio("program / bare top", PROGRAM, TOP)
     if PAINT in runs:
         say_ratio("paint child / bare child (paint calls)", PAINT, CHILD)
-        say_ratio("program / paint child (its own code)", PROGRAM, PAINT)
     if NATIVE in runs:
         say_ratio("bare top / native (Wine itself)", TOP, NATIVE)
 
@@ -245,7 +270,8 @@ def main():
                         help="leave out the Linux reference loop")
     parser.add_argument("--out", help="also write the report here")
     args = parser.parse_args()
-    tools = bench.Tools(args.build, args.program)
+    # Absolute: the Wine processes run in the work folder and load the shim from there.
+    tools = bench.Tools(os.path.abspath(args.build), args.program)
     program, reference = os.path.abspath(args.program), os.path.abspath(args.reference)
     commands = {PROGRAM: [program], CHILD: [reference, "child"], TOP: [reference, "top"],
                 PAINT: [reference, "child-paint"]}
@@ -272,9 +298,15 @@ def main():
         "frame: the process's CPU time over the run per frame at its mean rate. First frame: "
         "launch to the first frame number seen on the OpenGL surface (polled; native: to its first "
         "swap); window: launch to the top-level window found.")
+    say("Frame times: under Wine, the times at which Mesa's software renderer put each frame's "
+        "image to the OpenGL drawable (XPutImage/XShmPutImage, recorded by the trace shim loaded "
+        "into the Wine processes; Wine's X11 driver looks glXSwapBuffers up in libGL itself, so "
+        "the swap cannot be hooked): they include the program's frame, Wine's swap path and the "
+        "renderer's present, not the X server's drawing. Native: the swaps.")
     say(f"Machine: {os.cpu_count()} CPUs, {bench.load_average()} at start.")
 
     rounds = []
+    started = datetime.datetime.now(datetime.timezone.utc)
     with tempfile.TemporaryDirectory(prefix="tallivox-bench-win32-") as workdir:
         for round_index in range(1, args.rounds + 1):
             runs = {}
@@ -287,24 +319,69 @@ def main():
                 else:
                     runs[side] = run_wine(tools, side, commands[side], args.seconds, workdir,
                                           tag, server)
-            r = wa.ratio(runs[PROGRAM].fps, runs[CHILD].fps)
+            against = PAINT if PAINT in runs else CHILD
+            r = wa.ratio(runs[PROGRAM].fps, runs[against].fps)
+            # Every side's frame times over the same frame numbers.
+            frames = ba.common_frames([runs[side].measured for side in sides])
+            for side in sides:
+                runs[side].frames = frames
+                runs[side].distribution = ba.distribution_of(runs[side].swaps, frames)
             say()
-            say(f"round {round_index}: program / bare child {bench.fmt(r, '.3f', 6)}  "
+            say(f"round {round_index}: program / {against} {bench.fmt(r, '.3f', 6)}  "
                 f"{bench.load_average()}")
             for side in sides:
                 say("  " + describe(runs[side]))
+            span = "-" if frames is None else f"frames {frames[0] + 1}..{frames[1] + 1}"
+            say(f"  frame times over the same {span} of every side:")
+            for side in sides:
+                say("    " + bench.describe_distribution(runs[side]).replace(
+                    f"{side:<9}", f"{side:<11}", 1))
             rounds.append(runs)
 
     say()
     say("== medians")
     for line in summary_lines(rounds):
         say(line)
+    bench.distribution_summary(say, {
+        side: ([r[side] for r in rounds],
+               [s for s in (PAINT, CHILD) if side == PROGRAM and s in sides])
+        for side in sides})
+    plotted = [PROGRAM, PAINT, CHILD, TOP, NATIVE]
     say(f"Machine {bench.load_average()} at the end. Other load on the machine moves the rates "
         "from round to round; the spread above shows by how much.")
     subprocess.run(["wineserver", "-k"], check=False)
 
     if args.out:
+        out_dir = os.path.dirname(os.path.abspath(args.out))
+        data = plot_data(rounds, [side for side in plotted if side in sides], started,
+                         wine_version)
+        plots.save_data(os.path.join(out_dir, "windows-frame-times.json"), data)
+        plots.draw_or_explain(data, out_dir, say)
         bench.write_report(args.out, lines)
+
+
+def plot_data(rounds, sides, started, wine_version):
+    """The frames of the round whose program / paint child p99 ratio is the median one."""
+    against = PAINT if PAINT in sides else CHILD
+    ranked = sorted((ratios[99], index) for index, ratios in enumerate(
+        bench.distribution_ratios(r[PROGRAM], r[against]) for r in rounds) if ratios)
+    index = ranked[(len(ranked) - 1) // 2][1] if ranked else len(rounds) - 1
+    runs = rounds[index]
+    plotted = []
+    for side in sides:
+        run = runs[side]
+        start = run.launch_ns if run.launch_ns is not None else (run.swaps or [0])[0]
+        plotted.append(plots.side_data(side, run.swaps, start, run.frames))
+    size = "x".join(map(str, CLIENT))
+    return {
+        "title": "Tallivox under Wine against bare Win32 + WGL loops",
+        "prefix": "windows-",
+        "where": f"{wine_version} on Xvfb display {os.environ.get('DISPLAY', '?')}, Mesa "
+                 "software rendering; frame times from the renderer's image puts",
+        "when": started.strftime("%Y-%m-%d %H:%M UTC"),
+        "series": [{"name": size, "sides": plotted,
+                    "caption": f"window {size}, round {index + 1} of {len(rounds)}"}],
+    }
 
 
 if __name__ == "__main__":

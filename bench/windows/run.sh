@@ -2,8 +2,9 @@
 # Windows frame-rate benchmark: cross-builds tallivox.exe and the bare Win32 + WGL reference loop
 # (Release, in build-bench-win32), builds the Linux bench tools (build-bench), and runs the program
 # and the reference loop, GL in a child window and in a top-level window, alternately under Wine
-# on one private virtual display, with the Linux reference loop beside them. The report goes to
-# stdout and to bench/results/windows-latest.txt.
+# on one private virtual display, with the Linux reference loop beside them. The report (rates,
+# frame-time distributions, ratios) goes to stdout and to bench/results/windows-latest.txt, the
+# plots beside it.
 #
 # usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
 #        (defaults: 5 rounds, 6 s per run)
@@ -34,16 +35,12 @@ if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
   exit 2
 fi
 
-bash scripts/setup.sh
-# Wine and the mingw-w64 cross compiler, when the set-up above has not brought them.
-if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends wine wine64 g++-mingw-w64-x86-64-posix \
-    binutils-mingw-w64-x86-64 >/dev/null
-fi
+bash scripts/setup.sh --windows
+
+# Debian's interpreter, which sees the packages set-up installs (matplotlib for the plots),
+# whatever other python3 comes first in PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
@@ -56,15 +53,15 @@ reference=build-bench-win32/bench/windows/reference_loop_win32.exe
 if [ "$test" = 1 ]; then
   cd bench/windows/tests
   python3 -m unittest test_win32_analysis
-  exec ../../../tests/win32/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
+  exec ../../../scripts/with_wine.sh TALLIVOX_BENCH_BUILD="$OLDPWD/build-bench" \
     TALLIVOX_BENCH_WIN32_REFERENCE="$OLDPWD/$reference" python3 -m unittest -v test_reference_win32
 fi
 if [ "$requests" = 1 ]; then
-  exec tests/win32/with_wine.sh python3 bench/windows/server_requests.py \
+  exec scripts/with_wine.sh python3 bench/windows/server_requests.py \
     --program build-bench-win32/tallivox.exe --reference "$reference"
 fi
 
-tests/win32/with_wine.sh python3 bench/windows/bench_win32.py --build build-bench \
+scripts/with_wine.sh "$python" bench/windows/bench_win32.py --build build-bench \
   --program build-bench-win32/tallivox.exe \
   --reference "$reference" \
   --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"

@@ -2,7 +2,7 @@
 a child window, with and without the program's paint-cycle calls), from Wine's server trace
 (WINEDEBUG=+server): which requests each frame costs, and which of them the program adds.
 
-bench/windows/run.sh --requests builds everything and calls this under tests/win32/with_wine.sh,
+bench/windows/run.sh --requests builds everything and calls this under scripts/with_wine.sh,
 which gives a private display and a fresh Wine prefix."""
 
 import argparse

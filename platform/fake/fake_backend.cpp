@@ -147,6 +147,72 @@ void FakeBackend::PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
   queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
 }
 
+POINT FakeBackend::ClientOrigin(HWND window) const {
+  POINT origin{0, 0};
+  for (auto found = windows.find(window); found != windows.end();
+       found = windows.find(found->second.parent)) {
+    origin.x += found->second.x;
+    origin.y += found->second.y;
+    if (found->second.parent == nullptr) break;
+  }
+  return origin;
+}
+
+HWND FakeBackend::WindowAt(int screenX, int screenY) const {
+  HWND best = nullptr;
+  int bestDepth = -1;
+  for (const auto& [handle, record] : windows) {
+    int depth = 0;
+    bool shown = true;
+    for (auto at = windows.find(handle); at != windows.end() && shown;
+         at = windows.find(at->second.parent), ++depth) {
+      shown = at->second.visible || (at->second.style & WS_VISIBLE) != 0;
+      if (at->second.parent == nullptr) break;
+    }
+    const POINT origin = ClientOrigin(handle);
+    const bool inside = screenX >= origin.x && screenY >= origin.y &&
+                        screenX < origin.x + record.width && screenY < origin.y + record.height;
+    // Later windows lie above earlier ones, children above their parents.
+    if (shown && inside && depth >= bestDepth) {
+      best = handle;
+      bestDepth = depth;
+    }
+  }
+  return best;
+}
+
+void FakeBackend::QueuePointer(HWND window, UINT message) {
+  const POINT origin = ClientOrigin(window);
+  const WPARAM keys = leftDown_ ? MK_LBUTTON : 0;
+  MSG msg{window, message, keys, MakeLParam(pointer_.x - origin.x, pointer_.y - origin.y),
+          0,      pointer_};
+  queue.push_back(msg);
+}
+
+void FakeBackend::MovePointer(int screenX, int screenY) {
+  pointer_ = POINT{screenX, screenY};
+  const HWND under = WindowAt(screenX, screenY);
+  if (hovered_ != nullptr && hovered_ != under && windows.count(hovered_) != 0)
+    queue.push_back(MSG{hovered_, WM_MOUSELEAVE, 0, 0, 0, pointer_});
+  hovered_ = under;
+  const HWND target = capture_ != nullptr && windows.count(capture_) != 0 ? capture_ : under;
+  if (target != nullptr) QueuePointer(target, WM_MOUSEMOVE);
+}
+
+void FakeBackend::LeftButton(bool down) {
+  if (down == leftDown_) return;
+  leftDown_ = down;
+  const HWND under = WindowAt(pointer_.x, pointer_.y);
+  if (down) {
+    capture_ = under;
+    if (under != nullptr) QueuePointer(under, WM_LBUTTONDOWN);
+    return;
+  }
+  const HWND target = capture_ != nullptr && windows.count(capture_) != 0 ? capture_ : under;
+  capture_ = nullptr;
+  if (target != nullptr) QueuePointer(target, WM_LBUTTONUP);
+}
+
 HMODULE FakeBackend::LibraryHandle() const {
   return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x7A110000));
 }
@@ -324,6 +390,10 @@ int FakeBackend::wglGetSwapIntervalEXT() {
 
 HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
   Record("CreateWindowEx(" + params.className + ")");
+  if (failCreateWindow != 0) {
+    ::SetLastError(failCreateWindow);
+    return nullptr;
+  }
   auto window = reinterpret_cast<HWND>(nextHandle_++);
   Window& record = windows[window];
   record.proc = params.proc;
@@ -414,10 +484,14 @@ HDC FakeBackend::GetDC(HWND window) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  if ((found->second.classStyle & CS_OWNDC) == 0) ++lentDcs[window];
   return found->second.dc;
 }
 
-int FakeBackend::ReleaseDC(HWND, HDC) {
+int FakeBackend::ReleaseDC(HWND window, HDC dc) {
+  auto found = windows.find(window);
+  if (found == windows.end() || found->second.dc != dc) return 0;
+  if ((found->second.classStyle & CS_OWNDC) == 0 && lentDcs[window] > 0) --lentDcs[window];
   return 1;
 }
 
@@ -433,7 +507,12 @@ BOOL FakeBackend::RedrawWindow(HWND window) {
 LRESULT FakeBackend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto found = windows.find(window);
   if (found == windows.end() || found->second.proc == nullptr) return 0;
-  return found->second.proc(window, message, wParam, lParam);
+  const HWND parent = found->second.parent;
+  const LRESULT result = found->second.proc(window, message, wParam, lParam);
+  // A wheel the window did not take goes on to its parent.
+  if (message == WM_MOUSEWHEEL && result != 0 && parent != nullptr)
+    return SendMessage(parent, message, wParam, lParam);
+  return result;
 }
 
 BOOL FakeBackend::PeekMessage(MSG* msg) {
@@ -469,6 +548,24 @@ int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, i
 void FakeBackend::GetScreenSize(int* width, int* height) {
   *width = screenWidth;
   *height = screenHeight;
+}
+
+void FakeBackend::GetWorkArea(RECT* area) {
+  if (workArea.right > workArea.left && workArea.bottom > workArea.top) {
+    *area = workArea;
+  } else {
+    *area = RECT{0, 0, screenWidth, screenHeight};
+  }
+}
+
+RECT FakeBackend::FrameMargins(DWORD style, DWORD) {
+  // Windows gives every overlapped window a caption, asked for or not.
+  return (style & (WS_CHILD | WS_POPUP)) == 0 ? captionFrame : RECT{0, 0, 0, 0};
+}
+
+std::string FakeBackend::SystemErrorText(DWORD code) {
+  auto found = errorTexts.find(code);
+  return found != errorTexts.end() ? found->second : std::string();
 }
 
 }  // namespace platform

@@ -30,6 +30,7 @@ class FakeBackend : public Backend {
   bool swapControl = true;                   // wglSwapIntervalEXT applies the interval
   DWORD failFreeLibrary = 0;
   DWORD failGetDC = 0;
+  DWORD failCreateWindow = 0;
   DWORD failChoosePixelFormat = 0;
   DWORD failSetPixelFormat = 0;
   DWORD failCreateContext = 0;
@@ -62,6 +63,16 @@ class FakeBackend : public Backend {
   // Messages that PeekMessage hands out, in order.
   std::deque<MSG> queue;
   void PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // --- The user's mouse. The pointer moves to a point of the screen: the window under it (the
+  // deepest shown one whose client area holds the point; a window's client area starts at its
+  // x, y) gets WM_MOUSEMOVE in client coordinates, and the one the pointer was over before gets
+  // WM_MOUSELEAVE. A press captures the pointer for the window under it: until the release,
+  // moves and the release itself go to that window wherever the pointer is. All queued.
+  void MovePointer(int screenX, int screenY);
+  void LeftButton(bool down);
+  // Where a window's client area starts on the screen.
+  POINT ClientOrigin(HWND window) const;
 
   struct Window {
     WNDPROC proc = nullptr;
@@ -115,14 +126,31 @@ class FakeBackend : public Backend {
                  int y) override;
   void GetScreenSize(int* width, int* height) override;
 
+  void GetWorkArea(RECT* area) override;
+  RECT FrameMargins(DWORD style, DWORD exStyle) override;
+  std::string SystemErrorText(DWORD code) override;
+
   int screenWidth = 1024;
   int screenHeight = 768;
+  // Empty: the whole screen.
+  RECT workArea{0, 0, 0, 0};
+  // What FrameMargins answers for an overlapped window; children and pop-ups have none.
+  RECT captionFrame{0, 0, 0, 0};
+  std::map<DWORD, std::string> errorTexts;  // SystemErrorText's answers
+  // Device contexts lent by GetDC (windows without CS_OWNDC) and not yet given back.
+  std::map<HWND, int> lentDcs;
 
  private:
   int libraryRefs_ = 0;
   std::map<HDC, int> pixelFormats_;
   std::set<HGLRC> contexts_;
   std::uintptr_t nextHandle_ = 0x1000;
+  HWND WindowAt(int screenX, int screenY) const;
+  void QueuePointer(HWND window, UINT message);
+  POINT pointer_{-1, -1};
+  HWND hovered_ = nullptr;
+  HWND capture_ = nullptr;
+  bool leftDown_ = false;
 };
 
 }  // namespace platform

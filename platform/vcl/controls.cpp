@@ -45,12 +45,32 @@ void ReportException(const std::exception& Error) {
 
 // --- TCanvas --------------------------------------------------------------------------------
 
-HDC TCanvas::Handle() const {
+HDC TCanvas::Handle() {
   if (!mControl->HandleAllocated()) {
+    Release();
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return Backend().GetDC(mControl->Handle());
+  HWND Window = mControl->Handle();
+  HDC Taken = Backend().GetDC(Window);
+  // A window's own device context (CS_OWNDC) is never given back: it lasts as long as the window.
+  if ((mControl->WindowClassStyle() & CS_OWNDC) != 0) return Taken;
+  DWORD Error = GetLastError();
+  Release();
+  if (Taken == nullptr) {
+    SetLastError(Error);
+    return nullptr;
+  }
+  mHeldWindow = Window;
+  mHeld = Taken;
+  return Taken;
+}
+
+void TCanvas::Release() {
+  if (mHeld == nullptr) return;
+  Backend().ReleaseDC(mHeldWindow, mHeld);
+  mHeld = nullptr;
+  mHeldWindow = nullptr;
 }
 
 // --- TControl -------------------------------------------------------------------------------
@@ -180,6 +200,8 @@ HWND TWinControl::Handle() {
 void TWinControl::CreateParams(TCreateParams& Params) {
   Params.WindowClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
   Params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+  // A parent's drawing leaves its children's areas alone (an OpenGL child needs that).
+  if (ControlStyle.Contains(csAcceptsControls)) Params.Style |= WS_CLIPCHILDREN;
   if (mVisible) Params.Style |= WS_VISIBLE;
   Params.ExStyle = 0;
   Params.X = mLeft;
@@ -225,6 +247,7 @@ void TWinControl::CreateWnd() {
   Native.caption = Params.Caption;
   Native.className = Params.WinClassName;
 
+  mWindowClassStyle = Params.WindowClassStyle;
   TWinControl* Outer = gCreating;
   gCreating = this;
   HWND Window = Backend().CreateWindowEx(Native);
@@ -235,8 +258,10 @@ void TWinControl::CreateWnd() {
       Windows().erase(mHandle);
       mHandle = nullptr;
     }
+    // The number, and beside it what the system calls it, where it has a text for it.
+    const std::string Text = Backend().SystemErrorText(Error);
     throw std::runtime_error("cannot create the window of " + Name + " (error " +
-                             std::to_string(Error) + ")");
+                             std::to_string(Error) + (Text.empty() ? "" : ": " + Text) + ")");
   }
   if (mHandle == nullptr) {  // the backend sent nothing during creation
     mHandle = Window;
@@ -509,12 +534,12 @@ void TWinControl::HandleMouse(TMessage& Message) {
     case WM_MOUSEWHEEL: {
       // The high word of wParam is the signed delta, the low word the key state.
       int Delta = HighWordSigned(Message.WParam);
-      Message.Result = DoMouseWheel(KeysToShift(Message.WParam & 0xFFFF), Delta, {X, Y}) ? 0 : 1;
+      Message.Result = DoMouseWheel(KeysToShift(LowWord(Message.WParam)), Delta, {X, Y}) ? 0 : 1;
       break;
     }
     case WM_MOUSEACTIVATE: {
       // The high word of lParam is the mouse message that activates, the low word the hit test.
-      UINT Trigger = static_cast<UINT>((Position >> 16) & 0xFFFF);
+      UINT Trigger = HighWord(Position);
       TMouseButton Button = mbLeft;
       if (Trigger == WM_RBUTTONDOWN || Trigger == WM_RBUTTONDBLCLK) Button = mbRight;
       if (Trigger == WM_MBUTTONDOWN || Trigger == WM_MBUTTONDBLCLK) Button = mbMiddle;
@@ -535,6 +560,11 @@ TCustomControl::TCustomControl(TComponent* AOwner)
     : TWinControl(AOwner), mCanvas(std::make_unique<TCanvas>(this)) {}
 
 void TCustomControl::Paint() {}
+
+void TCustomControl::DestroyWnd() {
+  mCanvas->Release();
+  TWinControl::DestroyWnd();
+}
 
 void TCustomControl::PaintWindow() {
   Paint();

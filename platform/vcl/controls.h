@@ -153,6 +153,8 @@ class TWinControl : public TControl {
   // std::runtime_error when the backend cannot create it.
   HWND Handle();
   bool HandleAllocated() const { return mHandle != nullptr; }
+  // The class style (CS_...) the window was made with.
+  DWORD WindowClassStyle() const { return mWindowClassStyle; }
   void HandleNeeded() { Handle(); }
   // Destroys the window and makes it again: WM_DESTROY, then WM_CREATE reach the control, and
   // the children's windows are made again too.
@@ -175,7 +177,8 @@ class TWinControl : public TControl {
 
  protected:
   // The base: class style CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS; a child window gets WS_CHILD |
-  // WS_CLIPSIBLINGS (and WS_VISIBLE when Visible), its parent's handle, the caption, Left,
+  // WS_CLIPSIBLINGS (WS_CLIPCHILDREN with csAcceptsControls, WS_VISIBLE when Visible), its
+  // parent's handle, the caption, Left,
   // Top, Width, Height, and the class name ClassName().
   virtual void CreateParams(TCreateParams& Params);
   virtual void CreateWnd();   // CreateParams, then the backend's CreateWindowEx
@@ -201,6 +204,7 @@ class TWinControl : public TControl {
   void MainWndProc(TMessage& Message);
 
   HWND mHandle = nullptr;
+  DWORD mWindowClassStyle = 0;
   std::vector<TControl*> mControls;
   bool mMouseInside = false;
   bool mClicked = false;
@@ -219,6 +223,8 @@ class TCustomControl : public TWinControl {
  protected:
   virtual void Paint();
   void PaintWindow() override;
+  // Gives back the canvas's device context while the window still exists.
+  void DestroyWnd() override;
 
  private:
   std::unique_ptr<TCanvas> mCanvas;

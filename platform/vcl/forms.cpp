@@ -27,6 +27,7 @@ void TFont::PublishProperties(TPublisher& Publisher) {
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   mVisible = false;
+  ControlStyle.Include(csAcceptsControls);
 }
 
 void TForm::PublishProperties(TPublisher& Publisher) {
@@ -85,7 +86,7 @@ void TForm::SetCaption(const std::string& Value) {
 
 void TForm::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
-  Params.Style = WS_OVERLAPPEDWINDOW;
+  Params.Style = WS_OVERLAPPEDWINDOW | (Params.Style & WS_CLIPCHILDREN);
   Params.WndParent = nullptr;
   if (Application != nullptr && Application->MainForm() == this && !Application->Title.empty())
     Params.WinClassName = Application->Title;
@@ -102,9 +103,17 @@ void TForm::Show() {
                 Main->Top() + (Main->Height() - Height()) / 2, Width(), Height());
     } else if (Position == poScreenCenter || Position == poDesktopCenter ||
                Position == poMainFormCenter || Position == poOwnerFormCenter) {
-      int ScreenWidth = 0, ScreenHeight = 0;
-      Backend().GetScreenSize(&ScreenWidth, &ScreenHeight);
-      SetBounds((ScreenWidth - Width()) / 2, (ScreenHeight - Height()) / 2, Width(), Height());
+      // The whole window, frame and caption included, in the middle of the primary monitor's
+      // work area; Left and Top are the window's outer corner.
+      RECT Work{};
+      Backend().GetWorkArea(&Work);
+      TCreateParams Params;
+      CreateParams(Params);
+      const RECT Frame = Backend().FrameMargins(Params.Style, Params.ExStyle);
+      const int OuterWidth = Width() + Frame.left + Frame.right;
+      const int OuterHeight = Height() + Frame.top + Frame.bottom;
+      SetBounds(Work.left + (Work.right - Work.left - OuterWidth) / 2,
+                Work.top + (Work.bottom - Work.top - OuterHeight) / 2, Width(), Height());
     }
   }
   if (HandleAllocated()) {

@@ -49,8 +49,9 @@ class TForm : public TWinControl {
   void SetClientWidth(int Value) { SetWidth(Value); }
   void SetClientHeight(int Value) { SetHeight(Value); }
 
-  // Applied when the form is first shown: poScreenCenter and poDesktopCenter centre it on the
-  // screen, poMainFormCenter and poOwnerFormCenter on the main form; the others keep Left/Top.
+  // Applied when the form is first shown: poScreenCenter and poDesktopCenter centre the whole
+  // window (frame included) on the primary monitor's work area, poMainFormCenter and
+  // poOwnerFormCenter on the main form; the others keep Left/Top.
   TPosition Position = poDesigned;
   // Kept for the resource; our forms draw no background of their own.
   TColor Color = clBtnFace;

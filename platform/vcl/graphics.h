@@ -32,13 +32,22 @@ class TFont : public TPersistent {
 class TWinControl;
 
 // The device context of a control's window. Handle() asks the backend for it anew at every
-// call (GetDC on the window; with one DC per window this is always the same one) and answers 0
-// when the window does not exist or GetDC fails (the last-error code tells why).
+// call (GetDC on the window; with one DC per window, CS_OWNDC, this is always the same one) and
+// answers 0 when the window does not exist or GetDC fails (the last-error code tells why).
+// A window without CS_OWNDC lends its device contexts from the system's shared cache: the canvas
+// holds one at a time, giving the one before back (ReleaseDC) when it takes the next and when the
+// window is destroyed, so a handle it answered is good until its next Handle() call.
 class TCanvas {
  public:
   explicit TCanvas(TWinControl* Control) : mControl(Control) {}
-  HDC Handle() const;
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+  HDC Handle();
+  // Gives back the device context held, if any (the control does, before its window goes).
+  void Release();
 
  private:
   TWinControl* mControl;
+  HWND mHeldWindow = nullptr;
+  HDC mHeld = nullptr;
 };

@@ -2,10 +2,18 @@
 // system through the SDK bridge. On Windows the last-error code is the system's too.
 #include "platform/win32/win32_backend.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/win32/win32_sdk.h"
 #include "platform/windows_api.h"
+
+// The program's side of the bridge: its own declaration has the layout the SDK's has.
+static_assert(sizeof(::PIXELFORMATDESCRIPTOR) == TV_PIXELFORMATDESCRIPTOR_SIZE);
+#define TV_CHECK_OWN_FIELD(field, offset) \
+  static_assert(offsetof(::PIXELFORMATDESCRIPTOR, field) == (offset), #field);
+TV_PIXELFORMATDESCRIPTOR_FIELDS(TV_CHECK_OWN_FIELD)
+#undef TV_CHECK_OWN_FIELD
 
 namespace platform::win32 {
 namespace {
@@ -27,7 +35,9 @@ std::uintptr_t TargetOf(WNDPROC proc) {
 
 std::intptr_t Forward(std::uintptr_t target, void* window, std::uint32_t message,
                       std::uintptr_t wParam, std::intptr_t lParam) {
-  WNDPROC proc = Procedures()[target - 1];
+  auto& procedures = Procedures();
+  if (target == 0 || target > procedures.size()) return 0;
+  WNDPROC proc = procedures[target - 1];
   return proc(static_cast<HWND>(window), message, wParam, lParam);
 }
 
@@ -39,6 +49,9 @@ void* Raw(Handle handle) {
 }  // namespace
 
 Win32Backend::Win32Backend() {
+  // First of all: from here on no library of the process, ours or one the system loads for a
+  // driver, comes from the application or working folder.
+  sdk::RestrictDllSearchToSystemFolder();
   sdk::SetDispatcher(&Forward);
   // The handle behind the four WGL functions the control calls directly is taken now, from the
   // system folder, before anything else could map a library of that name.
@@ -214,9 +227,25 @@ void Win32Backend::GetScreenSize(int* width, int* height) {
   if (width != nullptr) *width = screenWidth;
   if (height != nullptr) *height = screenHeight;
 }
+void Win32Backend::GetWorkArea(RECT* area) {
+  std::int32_t rect[4];
+  sdk::WorkArea(rect);
+  *area = RECT{rect[0], rect[1], rect[2], rect[3]};
+}
+RECT Win32Backend::FrameMargins(DWORD style, DWORD exStyle) {
+  std::int32_t margins[4];
+  sdk::FrameMargins(style, exStyle, margins);
+  return RECT{margins[0], margins[1], margins[2], margins[3]};
+}
+std::string Win32Backend::SystemErrorText(DWORD code) {
+  // Looking the text up is not the caller's call: its last-error code must survive it.
+  DWORD saved = ::GetLastError();
+  std::string text = sdk::Utf8FromUtf16(sdk::ErrorText(code));
+  ::SetLastError(saved);
+  return text;
+}
 void Win32Backend::ReportStartUpFailure(const std::string& line) {
-  // A GUI program has no console: the line goes to a box.
-  sdk::ShowMessageBox(nullptr, sdk::Utf16FromUtf8(line), u"Tallivox");
+  sdk::ShowMessageBox(nullptr, sdk::Utf16FromUtf8(line), u"Tallivox", true);
 }
 
 }  // namespace platform::win32

@@ -53,6 +53,10 @@ class Win32Backend : public Backend {
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                  int y) override;
   void GetScreenSize(int* width, int* height) override;
+  void GetWorkArea(RECT* area) override;
+  RECT FrameMargins(DWORD style, DWORD exStyle) override;
+  std::string SystemErrorText(DWORD code) override;
+  // In an error box: a GUI program has no console.
   void ReportStartUpFailure(const std::string& line) override;
 };
 

@@ -4,13 +4,20 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/win32/tallivox_resources.h"
 
-static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the layout the program declares");
+// The SDK's side of the bridge: its structure has the layout the program's declaration has.
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == TV_PIXELFORMATDESCRIPTOR_SIZE);
+#define TV_CHECK_SDK_FIELD(field, offset) \
+  static_assert(offsetof(PIXELFORMATDESCRIPTOR, field) == (offset), #field);
+TV_PIXELFORMATDESCRIPTOR_FIELDS(TV_CHECK_SDK_FIELD)
+#undef TV_CHECK_SDK_FIELD
 
 namespace platform::win32::sdk {
 namespace {
@@ -94,16 +101,50 @@ bool ForFramework(UINT message) {
   }
 }
 
+// What the backend keeps for each of its windows, from WM_NCCREATE to WM_NCDESTROY: the target
+// given at creation, stored once, in this process's memory (GWLP_USERDATA is not used: another
+// process may write it), and whether the pointer's leave is being tracked.
+struct WindowState {
+  std::uintptr_t target = 0;
+  bool trackingLeave = false;
+};
+std::unordered_map<HWND, WindowState>& States() {
+  static std::unordered_map<HWND, WindowState> states;
+  return states;
+}
+
+bool IsButtonDown(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
+         message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK;
+}
+
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    States()[window].target = reinterpret_cast<std::uintptr_t>(create->lpCreateParams);
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
-  auto target = static_cast<std::uintptr_t>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  auto found = States().find(window);
+  if (found == States().end()) return ::DefWindowProcW(window, message, wParam, lParam);
+  const std::uintptr_t target = found->second.target;
+  if (message == WM_NCDESTROY) {
+    States().erase(found);
+    return ::DefWindowProcW(window, message, wParam, lParam);
+  }
   if (target == 0 || gDispatcher == nullptr || !ForFramework(message))
     return ::DefWindowProcW(window, message, wParam, lParam);
+
+  // The mouse as the X server gives it: a WM_MOUSELEAVE after the pointer has come in (Windows
+  // sends one only when asked, once per TrackMouseEvent), and every button message to the window
+  // that took the press until the last button is up (X's implicit grab).
+  if (message == WM_MOUSEMOVE && !found->second.trackingLeave) {
+    TRACKMOUSEEVENT track{static_cast<DWORD>(sizeof(TRACKMOUSEEVENT)), TME_LEAVE, window, 0};
+    found->second.trackingLeave = ::TrackMouseEvent(&track) != FALSE;
+  } else if (message == WM_MOUSELEAVE) {
+    found->second.trackingLeave = false;
+  } else if (IsButtonDown(message)) {
+    ::SetCapture(window);
+  }
 
   if (message == WM_PAINT) {
     // The framework paints between BeginPaint and EndPaint, which validate the window (and send
@@ -114,11 +155,27 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     ::EndPaint(window, &paint);
     return 0;
   }
-  LRESULT result = gDispatcher(target, window, message, wParam, lParam);
-  // A control that leaves the activation to the default answers 0.
-  if (message == WM_MOUSEACTIVATE && result == 0)
-    return ::DefWindowProcW(window, message, wParam, lParam);
-  return result;
+  // (`found` may not survive the dispatch: the handler can make or destroy windows.)
+  const LRESULT result = gDispatcher(target, window, message, wParam, lParam);
+  switch (message) {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && ::GetCapture() == window)
+        ::ReleaseCapture();
+      return result;
+    // Answers the framework leaves to the system: 0 for the activation ("default"), nonzero
+    // for a wheel no handler took (the default hands it to the parent), 0 for an erase that
+    // nothing did (the default fills with the class brush, when there is one).
+    case WM_MOUSEACTIVATE:
+      return result == 0 ? ::DefWindowProcW(window, message, wParam, lParam) : result;
+    case WM_MOUSEWHEEL:
+      return result != 0 ? ::DefWindowProcW(window, message, wParam, lParam) : 0;
+    case WM_ERASEBKGND:
+      return result == 0 ? ::DefWindowProcW(window, message, wParam, lParam) : result;
+    default:
+      return result;
+  }
 }
 
 std::mutex gClassMutex;
@@ -179,6 +236,9 @@ SIZE OuterSize(HWND window, DWORD style, DWORD exStyle, int width, int height) {
 
 // --- Kernel.
 
+bool RestrictDllSearchToSystemFolder() {
+  return ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
+}
 std::uint32_t LastError() {
   return ::GetLastError();
 }
@@ -365,14 +425,50 @@ void PostQuitMessage(int exitCode) {
   ::PostQuitMessage(exitCode);
 }
 
-int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption) {
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption,
+                   bool error) {
   HWND parent = owner != nullptr ? static_cast<HWND>(owner) : ::GetActiveWindow();
   return ::MessageBoxW(parent, reinterpret_cast<const wchar_t*>(text.c_str()),
-                       reinterpret_cast<const wchar_t*>(caption.c_str()), MB_OK);
+                       reinterpret_cast<const wchar_t*>(caption.c_str()),
+                       static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : 0)));
 }
 void ScreenSize(int* width, int* height) {
   *width = ::GetSystemMetrics(SM_CXSCREEN);
   *height = ::GetSystemMetrics(SM_CYSCREEN);
+}
+void WorkArea(std::int32_t rect[4]) {
+  RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);  // leaves the screen when it fails
+  rect[0] = area.left;
+  rect[1] = area.top;
+  rect[2] = area.right;
+  rect[3] = area.bottom;
+}
+void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margins[4]) {
+  RECT rect{0, 0, 100, 100};
+  if ((style & WS_CHILD) == 0) {
+    if ((style & WS_POPUP) == 0) style |= WS_CAPTION;  // as in OuterSize
+    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  }
+  margins[0] = -rect.left;
+  margins[1] = -rect.top;
+  margins[2] = rect.right - 100;
+  margins[3] = rect.bottom - 100;
+}
+std::u16string ErrorText(std::uint32_t code) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string result;
+  if (text != nullptr) {
+    result.assign(reinterpret_cast<const char16_t*>(text), length);
+    ::LocalFree(text);
+  }
+  while (!result.empty() && (result.back() == u'\r' || result.back() == u'\n' ||
+                             result.back() == u' ' || result.back() == u'.'))
+    result.pop_back();
+  return result;
 }
 
 // --- Text.

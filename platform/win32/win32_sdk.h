@@ -3,14 +3,57 @@
 // here may be one that <windows.h> defines as a macro.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The program's own Windows declarations are x86-64's (WINAPI is empty there, the one calling
+// convention of that platform); a 32-bit build would pass every call wrongly.
+static_assert(sizeof(void*) == 8, "the Windows build is 64-bit only");
+
+// Where each field of the 40-byte PIXELFORMATDESCRIPTOR lies. The structure crosses the bridge
+// as bytes, so each side checks its own declaration against this one list:
+// TV_PIXELFORMATDESCRIPTOR_FIELDS(CHECK) expands CHECK(field, offset) for every field.
+#define TV_PIXELFORMATDESCRIPTOR_SIZE 40
+// clang-format off
+#define TV_PIXELFORMATDESCRIPTOR_FIELDS(CHECK) \
+  CHECK(nSize, 0) \
+  CHECK(nVersion, 2) \
+  CHECK(dwFlags, 4) \
+  CHECK(iPixelType, 8) \
+  CHECK(cColorBits, 9) \
+  CHECK(cRedBits, 10) \
+  CHECK(cRedShift, 11) \
+  CHECK(cGreenBits, 12) \
+  CHECK(cGreenShift, 13) \
+  CHECK(cBlueBits, 14) \
+  CHECK(cBlueShift, 15) \
+  CHECK(cAlphaBits, 16) \
+  CHECK(cAlphaShift, 17) \
+  CHECK(cAccumBits, 18) \
+  CHECK(cAccumRedBits, 19) \
+  CHECK(cAccumGreenBits, 20) \
+  CHECK(cAccumBlueBits, 21) \
+  CHECK(cAccumAlphaBits, 22) \
+  CHECK(cDepthBits, 23) \
+  CHECK(cStencilBits, 24) \
+  CHECK(cAuxBuffers, 25) \
+  CHECK(iLayerType, 26) \
+  CHECK(bReserved, 27) \
+  CHECK(dwLayerMask, 28) \
+  CHECK(dwVisibleMask, 32) \
+  CHECK(dwDamageMask, 36)
+// clang-format on
 
 namespace platform::win32::sdk {
 
 using Proc = void (*)();
 
 // --- Kernel. Every failure leaves the system's last-error code as the system set it.
+// Makes every later load by bare name in this process search the system folder only
+// (SetDefaultDllDirectories), including the loads the system makes on the program's behalf
+// (a display driver's DLLs). Called before anything else is loaded.
+bool RestrictDllSearchToSystemFolder();
 std::uint32_t LastError();
 void SetLastErrorCode(std::uint32_t code);
 // LoadLibraryExW restricted to the system folder: never the working or application folder.
@@ -85,9 +128,19 @@ bool WaitMessage();
 std::intptr_t Dispatch(const Message& message);
 void PostQuitMessage(int exitCode);
 
-// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window.
-int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption);
+// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window; with
+// `error`, the system's error icon (MB_ICONERROR).
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption,
+                   bool error = false);
 void ScreenSize(int* width, int* height);
+// The primary monitor's work area: left, top, right, bottom.
+void WorkArea(std::int32_t rect[4]);
+// How far a top-level window of this style reaches beyond its client area: left, top, right,
+// bottom, as positive widths.
+void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margins[4]);
+// FormatMessageW's text for a system error code, without the line break and stop at its end;
+// empty when the system has none.
+std::u16string ErrorText(std::uint32_t code);
 
 // --- Text.
 std::u16string Utf16FromUtf8(const std::string& utf8);

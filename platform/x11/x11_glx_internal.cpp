@@ -164,43 +164,125 @@ bool ContextCapabilities::Provides(const char* features) const {
   });
 }
 
-int ChooseFormat(const std::vector<FormatTraits>& formats, const PIXELFORMATDESCRIPTOR& pfd) {
-  // None of our formats draws to bitmaps or through GDI, or uses a colour index.
-  if (pfd.iPixelType != PFD_TYPE_RGBA || (pfd.dwFlags & (PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI))) {
-    return 0;
+bool FormatFits(const FormatTraits& f, const PIXELFORMATDESCRIPTOR& pfd) {
+  if ((pfd.dwFlags & PFD_DOUBLEBUFFER_DONTCARE) == 0 &&
+      f.doubleBuffer != ((pfd.dwFlags & PFD_DOUBLEBUFFER) != 0)) {
+    return false;
   }
+  if ((pfd.dwFlags & PFD_STEREO_DONTCARE) == 0 && f.stereo != ((pfd.dwFlags & PFD_STEREO) != 0)) {
+    return false;
+  }
+  return f.colorBits >= pfd.cColorBits;
+}
+
+namespace {
+
+constexpr std::size_t kCriteria = 9;
+
+bool DescriptorIsPossible(const PIXELFORMATDESCRIPTOR& pfd) {
+  // None of our formats draws to bitmaps or through GDI, or uses a colour index.
+  return pfd.iPixelType == PFD_TYPE_RGBA &&
+         (pfd.dwFlags & (PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI)) == 0;
+}
+
+// How far a fitting format is from the request, criterion by criterion, most important first.
+std::array<int, kCriteria> Score(const FormatTraits& f, const PIXELFORMATDESCRIPTOR& pfd) {
   auto distance = [](int have, int asked) {
     return have >= asked ? have - asked : 2 * (asked - have) + 256;
   };
+  return {
+      f.caveat ? 1 : 0,
+      f.sampleBuffers,  // Windows never answers with a multisampled format here
+      (pfd.dwFlags & PFD_DEPTH_DONTCARE) != 0 ? 0 : distance(f.depthBits, pfd.cDepthBits),
+      distance(f.stencilBits, pfd.cStencilBits),
+      f.colorBits - pfd.cColorBits,
+      distance(f.alphaBits, pfd.cAlphaBits),
+      distance(f.accumBits, pfd.cAccumBits),
+      distance(f.auxBuffers, pfd.cAuxBuffers),
+      f.stereo ? 1 : 0,
+  };
+}
+
+// The trait each criterion of Score weighs.
+constexpr std::array<FormatTrait, kCriteria> kCriterionTraits = {
+    FormatTrait::kCaveat,  FormatTrait::kSampleBuffers, FormatTrait::kDepth,
+    FormatTrait::kStencil, FormatTrait::kColor,         FormatTrait::kAlpha,
+    FormatTrait::kAccum,   FormatTrait::kAux,           FormatTrait::kStereo};
+
+}  // namespace
+
+int ChooseFormat(const std::vector<FormatTraits>& formats, const PIXELFORMATDESCRIPTOR& pfd) {
+  if (!DescriptorIsPossible(pfd)) return 0;
   int best = 0;
-  std::array<int, 9> bestScore{};
+  std::array<int, kCriteria> bestScore{};
   for (std::size_t i = 0; i < formats.size(); ++i) {
-    const FormatTraits& f = formats[i];
-    if ((pfd.dwFlags & PFD_DOUBLEBUFFER_DONTCARE) == 0 &&
-        f.doubleBuffer != ((pfd.dwFlags & PFD_DOUBLEBUFFER) != 0)) {
-      continue;
-    }
-    if ((pfd.dwFlags & PFD_STEREO_DONTCARE) == 0 && f.stereo != ((pfd.dwFlags & PFD_STEREO) != 0)) {
-      continue;
-    }
-    if (f.colorBits < pfd.cColorBits) continue;
-    const std::array<int, 9> score = {
-        f.caveat ? 1 : 0,
-        f.sampleBuffers,  // Windows never answers with a multisampled format here
-        (pfd.dwFlags & PFD_DEPTH_DONTCARE) != 0 ? 0 : distance(f.depthBits, pfd.cDepthBits),
-        distance(f.stencilBits, pfd.cStencilBits),
-        f.colorBits - pfd.cColorBits,
-        distance(f.alphaBits, pfd.cAlphaBits),
-        distance(f.accumBits, pfd.cAccumBits),
-        distance(f.auxBuffers, pfd.cAuxBuffers),
-        f.stereo ? 1 : 0,
-    };
+    if (!FormatFits(formats[i], pfd)) continue;
+    const std::array<int, kCriteria> score = Score(formats[i], pfd);
     if (best == 0 || score < bestScore) {
       best = static_cast<int>(i) + 1;
       bestScore = score;
     }
   }
   return best;
+}
+
+int ChooseFormatReading(std::size_t count, const FormatTraitReader& read,
+                        const PIXELFORMATDESCRIPTOR& pfd) {
+  if (!DescriptorIsPossible(pfd)) return 0;
+  struct Known {
+    FormatTraits traits;
+    unsigned read = 0;  // bit per FormatTrait
+    int fits = -1;      // unknown, no, yes
+  };
+  std::vector<Known> known(count);
+  auto have = [&](std::size_t i, FormatTrait trait) {
+    const unsigned bit = 1u << static_cast<unsigned>(trait);
+    if ((known[i].read & bit) == 0) {
+      read(i, trait, &known[i].traits);
+      known[i].read |= bit;
+    }
+    return &known[i].traits;
+  };
+  auto fits = [&](std::size_t i) {
+    if (known[i].fits < 0) {
+      have(i, FormatTrait::kDoubleBuffer);
+      have(i, FormatTrait::kStereo);
+      known[i].fits = FormatFits(*have(i, FormatTrait::kColor), pfd) ? 1 : 0;
+    }
+    return known[i].fits == 1;
+  };
+
+  // The formats tied for best so far, in index order; not all of them need fit.
+  std::vector<std::size_t> tied(count);
+  for (std::size_t i = 0; i < count; ++i) tied[i] = i;
+  for (std::size_t criterion = 0; criterion < kCriteria; ++criterion) {
+    std::vector<std::pair<int, std::size_t>> values;
+    values.reserve(tied.size());
+    for (std::size_t i : tied) {
+      values.emplace_back(Score(*have(i, kCriterionTraits[criterion]), pfd)[criterion], i);
+    }
+    std::stable_sort(values.begin(), values.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The best value that a fitting format has: a value that no fitting format has drops out.
+    std::vector<std::size_t> next;
+    for (std::size_t start = 0; start < values.size() && next.empty();) {
+      std::size_t end = start;
+      while (end < values.size() && values[end].first == values[start].first) ++end;
+      bool anyFits = false;
+      for (std::size_t k = start; k < end && !anyFits; ++k) anyFits = fits(values[k].second);
+      if (anyFits) {
+        for (std::size_t k = start; k < end; ++k) next.push_back(values[k].second);
+      }
+      start = end;
+    }
+    if (next.empty()) return 0;
+    std::sort(next.begin(), next.end());
+    tied = std::move(next);
+  }
+  for (std::size_t i : tied) {
+    if (fits(i)) return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 SwapControl ChooseSwapControl(const char* glxExtensions) {

@@ -2,6 +2,8 @@
 // tests can drive them with tables).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,11 +63,44 @@ struct FormatTraits {
   bool caveat = false;  // slow or non-conformant
 };
 
+// Whether a format can answer the descriptor at all: double buffering and stereo as asked, enough
+// colour bits.
+bool FormatFits(const FormatTraits& format, const PIXELFORMATDESCRIPTOR& pfd);
+
 // The best of the formats (all RGBA window formats for OpenGL) for a valid descriptor: the 1-based
 // index, or 0 when none fits. Double buffering and stereo must be as asked (unless "don't care"),
 // colour bits at least as asked; depth, stencil, alpha, accumulation and aux buffers as close to
 // the request as there is, less being worse than more.
 int ChooseFormat(const std::vector<FormatTraits>& formats, const PIXELFORMATDESCRIPTOR& pfd);
+
+// One trait (or group of fields) of FormatTraits, for reading them one at a time.
+enum class FormatTrait {
+  kDoubleBuffer,
+  kStereo,
+  kColor,
+  kAlpha,
+  kDepth,
+  kStencil,
+  kAccum,
+  kAux,
+  kSampleBuffers,
+  kCaveat
+};
+// Fills one trait of format `index` (0-based) into `traits`.
+using FormatTraitReader =
+    std::function<void(std::size_t index, FormatTrait trait, FormatTraits* traits)>;
+
+// ChooseFormat's answer over `count` formats, reading only the traits that decide it: the
+// criteria are weighed one at a time, each over the formats still tied for best, and whether a
+// format fits is read only for those that would otherwise lead. For a driver whose every read is
+// a search of its configs.
+int ChooseFormatReading(std::size_t count, const FormatTraitReader& read,
+                        const PIXELFORMATDESCRIPTOR& pfd);
+
+// The GLX config ids of a screen's pixel formats, in format-number order. GLX's own chooser
+// filters them unless `enumerateAll`, which reads every config of the screen instead (the
+// fallback, and what a test compares the chooser's answer with).
+std::vector<int> PixelFormatConfigIds(_XDisplay* display, int screen, bool enumerateAll);
 
 // How wglSwapIntervalEXT reaches the driver, chosen from the GLX extension string that the
 // server and driver advertise together (glXQueryExtensionsString).

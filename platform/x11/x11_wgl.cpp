@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -66,29 +69,89 @@ int ConfigAttribute(Display* display, GLXFBConfig config, int attribute) {
   return value;
 }
 
-// The pixel formats of a screen: every config that can render to a window, whatever its visual
-// (SetPixelFormat gives the window the visual of the one chosen), in the order of their config
-// ids so that a format number means the same config on every call.
+constexpr int kDontCare = static_cast<int>(GLX_DONT_CARE);  // an unsigned all-ones
+
+// GLX chooser attributes of the configs that are pixel formats: RGBA configs that render to a
+// window and have an X visual (SetPixelFormat gives the window the visual of the one chosen), in
+// the main plane as on Windows, where overlay and underlay planes are layers of a format, not
+// formats. Every other attribute is left open (the chooser's defaults would drop stereo and
+// transparent configs) unless narrowed by the arguments.
+std::vector<int> FormatAttributes(int doubleBuffer, int stereo, int minimumBufferSize,
+                                  std::initializer_list<int> more = {}) {
+  std::vector<int> attributes = {GLX_X_RENDERABLE,
+                                 True,
+                                 GLX_DRAWABLE_TYPE,
+                                 GLX_WINDOW_BIT,
+                                 GLX_RENDER_TYPE,
+                                 GLX_RGBA_BIT,
+                                 GLX_LEVEL,
+                                 0,
+                                 GLX_DOUBLEBUFFER,
+                                 doubleBuffer,
+                                 GLX_STEREO,
+                                 stereo,
+                                 GLX_BUFFER_SIZE,
+                                 minimumBufferSize,
+                                 GLX_TRANSPARENT_TYPE,
+                                 kDontCare,
+                                 GLX_X_VISUAL_TYPE,
+                                 kDontCare};
+  attributes.insert(attributes.end(), more);
+  if (std::find(more.begin(), more.end(), GLX_CONFIG_CAVEAT) == more.end()) {
+    attributes.insert(attributes.end(), {GLX_CONFIG_CAVEAT, kDontCare});
+  }
+  attributes.push_back(None);
+  return attributes;
+}
+
+// The configs the chooser finds for `attributes`, or nullopt when it finds none.
+std::optional<std::vector<GLXFBConfig>> ChosenConfigs(Display* display, int screen,
+                                                      const std::vector<int>& attributes) {
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes.data(), &count);
+  std::optional<std::vector<GLXFBConfig>> chosen;
+  if (configs != nullptr && count > 0) chosen.emplace(configs, configs + count);
+  if (configs != nullptr) XFree(configs);
+  return chosen;
+}
+
+bool IsFormat(Display* display, GLXFBConfig config) {
+  return ConfigAttribute(display, config, GLX_VISUAL_ID) != 0 &&
+         ConfigAttribute(display, config, GLX_X_RENDERABLE) != 0 &&
+         (ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0 &&
+         (ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0 &&
+         ConfigAttribute(display, config, GLX_LEVEL) == 0;
+}
+
+// The pixel formats of a screen in the order glXGetFBConfigs lists the screen's configs (Mesa:
+// the server's order, by config id), so that a format number means the same config on every call
+// and ties in ChooseFormat fall the same way on every path. Mesa answers each attribute query by
+// searching the screen's list of configs (hundreds under Xvfb), so which configs are formats is
+// asked of GLX's chooser in one call where it answers, and read config by config only where it
+// does not.
+std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumerateAll) {
+  std::optional<std::set<GLXFBConfig>> chosen;
+  if (!enumerateAll) {
+    if (auto found = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0))) {
+      chosen.emplace(found->begin(), found->end());
+    }
+  }
+  std::vector<GLXFBConfig> formats;
+  int count = 0;
+  GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
+  for (int i = 0; configs != nullptr && i < count; ++i) {
+    if (chosen ? chosen->count(configs[i]) != 0 : IsFormat(display, configs[i])) {
+      formats.push_back(configs[i]);
+    }
+  }
+  if (configs != nullptr) XFree(configs);
+  return formats;
+}
+
 const std::vector<GLXFBConfig>& FormatsOf(Display* display, const DeviceContext& dc) {
   auto found = gFormats.find(dc.screen);
   if (found != gFormats.end()) return found->second;
-  std::vector<GLXFBConfig> formats;
-  int count = 0;
-  GLXFBConfig* all = glXGetFBConfigs(display, dc.screen, &count);
-  for (int i = 0; i < count; ++i) {
-    GLXFBConfig config = all[i];
-    if (ConfigAttribute(display, config, GLX_VISUAL_ID) == 0) continue;
-    if (!ConfigAttribute(display, config, GLX_X_RENDERABLE)) continue;
-    if ((ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0) continue;
-    if ((ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0) continue;
-    formats.push_back(config);
-  }
-  if (all != nullptr) XFree(all);
-  std::stable_sort(formats.begin(), formats.end(), [display](GLXFBConfig a, GLXFBConfig b) {
-    return ConfigAttribute(display, a, GLX_FBCONFIG_ID) <
-           ConfigAttribute(display, b, GLX_FBCONFIG_ID);
-  });
-  return gFormats.emplace(dc.screen, std::move(formats)).first->second;
+  return gFormats.emplace(dc.screen, WindowConfigs(display, dc.screen, false)).first->second;
 }
 
 GLXFBConfig FormatConfig(Display* display, const DeviceContext& dc) {
@@ -97,22 +160,45 @@ GLXFBConfig FormatConfig(Display* display, const DeviceContext& dc) {
   return formats[dc.pixelFormat - 1];
 }
 
-FormatTraits TraitsOf(Display* display, GLXFBConfig config) {
+// Reads one trait of a config into `traits`.
+void ReadTrait(Display* display, GLXFBConfig config, FormatTrait trait, FormatTraits* traits) {
   auto attribute = [&](int name) { return ConfigAttribute(display, config, name); };
-  FormatTraits traits;
-  traits.doubleBuffer = attribute(GLX_DOUBLEBUFFER) != 0;
-  traits.stereo = attribute(GLX_STEREO) != 0;
-  traits.colorBits = attribute(GLX_RED_SIZE) + attribute(GLX_GREEN_SIZE) + attribute(GLX_BLUE_SIZE);
-  traits.alphaBits = attribute(GLX_ALPHA_SIZE);
-  traits.depthBits = attribute(GLX_DEPTH_SIZE);
-  traits.stencilBits = attribute(GLX_STENCIL_SIZE);
-  traits.accumBits = attribute(GLX_ACCUM_RED_SIZE) + attribute(GLX_ACCUM_GREEN_SIZE) +
-                     attribute(GLX_ACCUM_BLUE_SIZE) + attribute(GLX_ACCUM_ALPHA_SIZE);
-  traits.auxBuffers = attribute(GLX_AUX_BUFFERS);
-  traits.sampleBuffers = attribute(GLX_SAMPLE_BUFFERS);
-  const int caveat = attribute(GLX_CONFIG_CAVEAT);
-  traits.caveat = caveat != GLX_NONE && caveat != 0;
-  return traits;
+  switch (trait) {
+    case FormatTrait::kDoubleBuffer:
+      traits->doubleBuffer = attribute(GLX_DOUBLEBUFFER) != 0;
+      break;
+    case FormatTrait::kStereo:
+      traits->stereo = attribute(GLX_STEREO) != 0;
+      break;
+    case FormatTrait::kColor:
+      traits->colorBits =
+          attribute(GLX_RED_SIZE) + attribute(GLX_GREEN_SIZE) + attribute(GLX_BLUE_SIZE);
+      break;
+    case FormatTrait::kAlpha:
+      traits->alphaBits = attribute(GLX_ALPHA_SIZE);
+      break;
+    case FormatTrait::kDepth:
+      traits->depthBits = attribute(GLX_DEPTH_SIZE);
+      break;
+    case FormatTrait::kStencil:
+      traits->stencilBits = attribute(GLX_STENCIL_SIZE);
+      break;
+    case FormatTrait::kAccum:
+      traits->accumBits = attribute(GLX_ACCUM_RED_SIZE) + attribute(GLX_ACCUM_GREEN_SIZE) +
+                          attribute(GLX_ACCUM_BLUE_SIZE) + attribute(GLX_ACCUM_ALPHA_SIZE);
+      break;
+    case FormatTrait::kAux:
+      traits->auxBuffers = attribute(GLX_AUX_BUFFERS);
+      break;
+    case FormatTrait::kSampleBuffers:
+      traits->sampleBuffers = attribute(GLX_SAMPLE_BUFFERS);
+      break;
+    case FormatTrait::kCaveat: {
+      const int caveat = attribute(GLX_CONFIG_CAVEAT);
+      traits->caveat = caveat != GLX_NONE && caveat != 0;
+      break;
+    }
+  }
 }
 
 Context* FindContext(HGLRC rc) {
@@ -191,6 +277,14 @@ DeviceContext* UsableDeviceContext(HDC dc, Display** display) {
 
 }  // namespace
 
+std::vector<int> PixelFormatConfigIds(Display* display, int screen, bool enumerateAll) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::vector<int> ids;
+  for (GLXFBConfig config : WindowConfigs(display, screen, enumerateAll))
+    ids.push_back(ConfigAttribute(display, config, GLX_FBCONFIG_ID));
+  return ids;
+}
+
 void ForgetDeviceContext(HDC dc) {
   std::lock_guard<std::mutex> lock(gMutex);
   gSwapIntervals.erase(dc);
@@ -206,12 +300,61 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::vector<FormatTraits> traits;
-  for (GLXFBConfig config : FormatsOf(display, *context))
-    traits.push_back(TraitsOf(display, config));
-  const int best = ChooseFormat(traits, *pfd);
-  if (best == 0) ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-  return best;
+  // Only formats the chooser finds with the buffering and stereo asked for, and at least as many
+  // bits per pixel as the colour asked for, can fit; of those, in format order so that ties fall
+  // as over all formats, only the traits that decide are read. The first two criteria are asked
+  // of the chooser too: where a fitting format has no caveat and no multisampling, the best one
+  // is among those, so they are weighed first, then those without a caveat, then all.
+  const bool anyBuffering = (pfd->dwFlags & PFD_DOUBLEBUFFER_DONTCARE) != 0;
+  const bool anyStereo = (pfd->dwFlags & PFD_STEREO_DONTCARE) != 0;
+  const bool doubleBuffer = (pfd->dwFlags & PFD_DOUBLEBUFFER) != 0;
+  const bool stereo = (pfd->dwFlags & PFD_STEREO) != 0;
+  auto chosen = [&](std::initializer_list<int> more) {
+    const auto found = ChosenConfigs(
+        display, context->screen,
+        FormatAttributes(anyBuffering ? kDontCare : (doubleBuffer ? True : False),
+                         anyStereo ? kDontCare : (stereo ? True : False), pfd->cColorBits, more));
+    return found ? std::set<GLXFBConfig>(found->begin(), found->end()) : std::set<GLXFBConfig>();
+  };
+  const std::set<GLXFBConfig> plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
+  const std::set<GLXFBConfig> multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
+  std::set<GLXFBConfig> fitting;  // with a caveat too: asked only when needed
+  const std::vector<GLXFBConfig>& formats = FormatsOf(display, *context);
+
+  enum class Tier { kPlainSingleSampled, kPlain, kAll };
+  for (Tier tier : {Tier::kPlainSingleSampled, Tier::kPlain, Tier::kAll}) {
+    // Where the chooser finds nothing at all, every format is weighed, its traits read.
+    if (tier == Tier::kAll) fitting = chosen({});
+    const bool readAll = tier == Tier::kAll && fitting.empty();
+    const std::set<GLXFBConfig>& candidates = tier == Tier::kAll ? fitting : plain;
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+      const GLXFBConfig config = formats[i];
+      if (!readAll && candidates.count(config) == 0) continue;
+      if (tier == Tier::kPlainSingleSampled && multisampled.count(config) != 0) continue;
+      numbers.push_back(static_cast<int>(i) + 1);
+    }
+    const int best = ChooseFormatReading(
+        numbers.size(),
+        [&](std::size_t index, FormatTrait trait, FormatTraits* traits) {
+          // What the chooser already answered for these formats is not read again.
+          if (trait == FormatTrait::kDoubleBuffer && !anyBuffering && !readAll) {
+            traits->doubleBuffer = doubleBuffer;
+          } else if (trait == FormatTrait::kStereo && !anyStereo && !readAll) {
+            traits->stereo = stereo;
+          } else if (trait == FormatTrait::kCaveat && tier != Tier::kAll) {
+            traits->caveat = false;
+          } else if (trait == FormatTrait::kSampleBuffers && tier == Tier::kPlainSingleSampled) {
+            traits->sampleBuffers = 0;
+          } else {
+            ReadTrait(display, formats[numbers[index] - 1], trait, traits);
+          }
+        },
+        *pfd);
+    if (best != 0) return numbers[best - 1];
+  }
+  ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+  return 0;
 }
 
 BOOL X11Backend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {

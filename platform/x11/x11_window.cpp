@@ -130,7 +130,13 @@ void MapNative(Display* display, WindowRecord* record) {
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WindowRecord* record = Lookup(window);
   if (record == nullptr || record->proc == nullptr) return 0;
-  return record->proc(window, message, wParam, lParam);
+  const HWND parent = record->parent;
+  const LRESULT result = record->proc(window, message, wParam, lParam);
+  // A wheel that the window did not take goes on to its parent, as Windows' default handling
+  // does.
+  if (message == WM_MOUSEWHEEL && result != 0 && parent != nullptr)
+    return Deliver(parent, message, wParam, lParam);
+  return result;
 }
 
 // The paint that Windows' BeginPaint would start: erase with the window's DC, then paint.

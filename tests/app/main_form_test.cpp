@@ -177,7 +177,7 @@ TEST_F(MainFormTest, ARunningLoopAllocatesNothing) {
 TEST_F(MainFormTest, StartUpLoadsTheLibraryAndRegistersVersionsShutDownFreesIt) {
   Start(0);
   EXPECT_EQ(fake.CountCalls("LoadLibraryW(opengl32.dll)"), 1);
-  EXPECT_EQ(HighestAvailableOpenGLVersion(), GL_VERSION_300);
+  EXPECT_EQ(HighestAvailableOpenGLVersion(), kTopOfChainVersion);
   ProgramModulesShutDown();
   EXPECT_EQ(fake.CountCalls("FreeLibrary"), 1);
   ProgramModulesStartUp();  // for TearDown's shut-down

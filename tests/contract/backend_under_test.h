@@ -23,7 +23,12 @@ class BackendUnderTest {
   // The user will dismiss the next message box with this caption: returns at once, before the
   // box exists.
   virtual void DismissNextBox(const std::string& caption) = 0;
-  // Waits for whatever the two calls above left running.
+  // The user's mouse: the pointer to point (x, y) of the window's client area (a point outside
+  // it too), and a press or release of the left button where the pointer is. Each returns once
+  // the window system has the input; its messages may take a moment to reach the queue.
+  virtual void MovePointer(HWND window, int x, int y) = 0;
+  virtual void LeftButton(bool down) = 0;
+  // Waits for whatever the calls above left running.
   virtual void Finish() {}
 };
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -25,11 +27,20 @@ struct Delivered {
 
 std::vector<Delivered> gDelivered;
 std::function<void(const Delivered&)> gWhileHandling;
+// What the windows answer to WM_MOUSEWHEEL: 0 takes it, nonzero leaves it to the default.
+LRESULT gWheelAnswer = 0;
 
 LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   gDelivered.push_back({window, message, wParam, lParam});
   if (gWhileHandling) gWhileHandling(gDelivered.back());
+  if (message == WM_MOUSEWHEEL) return gWheelAnswer;
   return message == WM_ERASEBKGND ? 1 : 0;
+}
+
+int Count(HWND window, UINT message) {
+  return static_cast<int>(
+      std::count_if(gDelivered.begin(), gDelivered.end(),
+                    [&](const Delivered& d) { return d.hwnd == window && d.message == message; }));
 }
 
 // The messages the contracts name (or only those in `only`), as "first WM_..." or
@@ -68,6 +79,7 @@ class BackendContract : public ::testing::TestWithParam<contract::Factory> {
   void SetUp() override {
     gDelivered.clear();
     gWhileHandling = nullptr;
+    gWheelAnswer = 0;
     under_ = GetParam().make();
   }
   void TearDown() override {
@@ -94,6 +106,29 @@ class BackendContract : public ::testing::TestWithParam<contract::Factory> {
     HWND window = Backend().CreateWindowEx(params);
     if (window != nullptr) created_.push_back(window);
     return window;
+  }
+
+  // Dispatches what the queue holds until `done` is true or `seconds` have passed; never waits
+  // on the queue itself, so a message that never comes fails the test instead of hanging it.
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      MSG msg{};
+      while (Backend().PeekMessage(&msg)) Backend().DispatchMessage(&msg);
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Dispatches until the queue is empty, at most `limit` messages; false when it never empties.
+  bool Drain(int limit = 1000) {
+    MSG msg{};
+    for (int taken = 0; taken < limit; ++taken) {
+      if (!Backend().PeekMessage(&msg)) return true;
+      Backend().DispatchMessage(&msg);
+    }
+    return false;
   }
 
   bool Exists(HWND window) {
@@ -151,8 +186,7 @@ TEST_P(BackendContract, RepaintIsSynchronousAndAnyEraseComesFirst) {
   HWND top = Create(0, 0, 120, 80);
   ASSERT_NE(top, nullptr);
   Backend().ShowWindow(top, SW_SHOW);
-  MSG pending{};
-  while (Backend().PeekMessage(&pending)) Backend().DispatchMessage(&pending);
+  ASSERT_TRUE(Drain()) << "the queue never empties: a paint that is never validated?";
   const HDC dc = Backend().GetDC(top);
   ASSERT_NE(dc, nullptr);
   const std::vector<std::string> paint = {"first WM_PAINT"};
@@ -181,6 +215,10 @@ TEST_P(BackendContract, RepaintIsSynchronousAndAnyEraseComesFirst) {
         EXPECT_EQ(d.wParam, reinterpret_cast<WPARAM>(dc));
       }
     }
+    // The paint validated the window: no WM_PAINT for it is left to come.
+    gDelivered.clear();
+    EXPECT_TRUE(Drain());
+    EXPECT_EQ(Count(top, WM_PAINT), 0) << way.how;
   }
   Backend().ReleaseDC(top, dc);
 }
@@ -207,7 +245,7 @@ TEST_P(BackendContract, DestroySendsDestroyParentFirstWhileEverythingStillExists
   }
 }
 
-TEST_P(BackendContract, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
+TEST_P(BackendContract, MoveWindowSetsTheClientSizeAndSendsSizeOnlyWhenItChanges) {
   HWND top = Create(0, 0, 240, 160);
   ASSERT_NE(top, nullptr);
   const struct {
@@ -223,6 +261,10 @@ TEST_P(BackendContract, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
     gDelivered.clear();
     EXPECT_TRUE(Backend().MoveWindow(top, move.x, move.y, move.width, move.height));
     EXPECT_EQ(Named(top), move.sent);
+    RECT rect{};
+    ASSERT_TRUE(Backend().GetClientRect(top, &rect));
+    EXPECT_EQ(rect.right - rect.left, move.width);
+    EXPECT_EQ(rect.bottom - rect.top, move.height);
   }
 }
 
@@ -232,26 +274,89 @@ TEST_P(BackendContract, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
 TEST_P(BackendContract, QueueHandsOnTheCloseRequestAndQuitWithoutClosingAnything) {
   HWND top = Create(0, 0, 160, 120);
   ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(Drain());
   MSG msg{};
-  while (Backend().PeekMessage(&msg)) Backend().DispatchMessage(&msg);
   EXPECT_FALSE(Backend().PeekMessage(&msg)) << "an empty queue answers at once";
 
   gDelivered.clear();
   under_->RequestClose(top);
-  for (int round = 0; round < 50 && Named(top) != std::vector<std::string>{"first WM_CLOSE"};
-       ++round) {
-    ASSERT_TRUE(Backend().WaitMessage());
-    while (Backend().PeekMessage(&msg)) Backend().DispatchMessage(&msg);
-  }
+  EXPECT_TRUE(PumpUntil([&] { return Count(top, WM_CLOSE) > 0; }));
   EXPECT_EQ(Named(top), std::vector<std::string>{"first WM_CLOSE"});
   EXPECT_TRUE(Exists(top)) << "closing is the program's decision";
 
   Backend().PostQuitMessage(3);
   ASSERT_TRUE(Backend().WaitMessage()) << "returns at once: a message is there";
   bool quit = false;
-  while (!quit && Backend().PeekMessage(&msg)) quit = msg.message == WM_QUIT;
+  for (int taken = 0; !quit && taken < 1000 && Backend().PeekMessage(&msg); ++taken)
+    quit = msg.message == WM_QUIT;
   ASSERT_TRUE(quit);
   EXPECT_EQ(msg.wParam, 3u);
+}
+
+// The pointer as the framework's enter, leave and click events stand on it (X11 gives this by
+// itself; Windows when the backend tracks the leave and captures the press): each visit of the
+// pointer ends in one WM_MOUSELEAVE, and the window that took a press gets the release even
+// outside it, and nothing more after that.
+TEST_P(BackendContract, EveryVisitEndsInALeaveAndAPressHoldsThePointerUntilTheRelease) {
+  HWND top = Create(40, 40, 160, 120);
+  ASSERT_NE(top, nullptr);
+  Backend().ShowWindow(top, SW_SHOW);
+  ASSERT_TRUE(Drain());
+  const POINT inside{80, 60};
+  const POINT outside{560, 460};  // far from the window, on the screen
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE("visit " + std::to_string(visit));
+    gDelivered.clear();
+    under_->MovePointer(top, inside.x, inside.y);
+    ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; })) << "no move inside";
+    EXPECT_EQ(Count(top, WM_MOUSELEAVE), 0);
+    under_->MovePointer(top, outside.x, outside.y);
+    EXPECT_TRUE(PumpUntil([&] { return Count(top, WM_MOUSELEAVE) > 0; })) << "no leave";
+    PumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(Count(top, WM_MOUSELEAVE), 1);
+  }
+
+  gDelivered.clear();
+  under_->MovePointer(top, inside.x, inside.y);
+  ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; }));
+  under_->LeftButton(true);
+  ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_LBUTTONDOWN) > 0; })) << "no press";
+  under_->MovePointer(top, outside.x, outside.y);
+  under_->LeftButton(false);
+  ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_LBUTTONUP) > 0; }))
+      << "the release outside went elsewhere";
+  for (const Delivered& d : gDelivered) {
+    if (d.hwnd == top && d.message == WM_LBUTTONUP) {
+      EXPECT_EQ(LowWordSigned(static_cast<std::uintptr_t>(d.lParam)), outside.x);
+      EXPECT_EQ(HighWordSigned(static_cast<std::uintptr_t>(d.lParam)), outside.y);
+    }
+  }
+  gDelivered.clear();
+  under_->MovePointer(top, outside.x + 20, outside.y + 20);
+  PumpUntil([] { return false; }, 0.3);
+  EXPECT_EQ(Count(top, WM_MOUSEMOVE), 0) << "the capture ended with the release";
+  EXPECT_EQ(Count(top, WM_LBUTTONUP), 0);
+}
+
+// A wheel message the window leaves to the default handling (answers nonzero) goes on to its
+// parent, which may scroll; one it takes (answers 0) stops there.
+TEST_P(BackendContract, AWheelTheChildDoesNotTakeGoesOnToItsParent) {
+  HWND top = Create(0, 0, 200, 100);
+  HWND child = Create(5, 5, 50, 40, top);
+  ASSERT_NE(child, nullptr);
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "taken" : "left to the default");
+    gWheelAnswer = taken ? 0 : 1;
+    gDelivered.clear();
+    MSG wheel{};
+    wheel.hwnd = child;
+    wheel.message = WM_MOUSEWHEEL;
+    wheel.wParam = MakeWParam(0, -120);
+    wheel.lParam = MakeLParam(20, 20);
+    Backend().DispatchMessage(&wheel);
+    EXPECT_EQ(Count(child, WM_MOUSEWHEEL), 1);
+    EXPECT_EQ(Count(top, WM_MOUSEWHEEL), taken ? 0 : 1);
+  }
 }
 
 TEST_P(BackendContract, MessageBoxKeepsTheLastErrorCode) {

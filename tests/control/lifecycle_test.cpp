@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "control_pixel_format.h"
 #include "tests/control/control_support.h"
 
 namespace {
@@ -38,14 +39,9 @@ TEST_F(ControlTest, PixelFormatDescriptorIsWrittenWhole) {
     std::memset(&Control->mPixelFormatDescriptor, 0xA5, sizeof(PIXELFORMATDESCRIPTOR));
     Show();
 
-    PIXELFORMATDESCRIPTOR Expected;
-    std::memset(&Expected, 0, sizeof Expected);
-    Expected.nSize = 40;
-    Expected.nVersion = 1;
-    Expected.dwFlags = 0x25;
-    Expected.iPixelType = PFD_TYPE_RGBA;
-    Expected.cColorBits = 24;
-    Expected.iLayerType = PFD_MAIN_PLANE;
+    // Every other field zero: the descriptor the tests of real contexts use is the control's.
+    const PIXELFORMATDESCRIPTOR Expected = ControlPixelFormat();
+    EXPECT_EQ(Expected.nSize, 40);
     EXPECT_EQ(std::memcmp(&Control->mPixelFormatDescriptor, &Expected, sizeof Expected), 0);
     EXPECT_EQ(Fake.CallsStartingWith("ChoosePixelFormat"),
               Calls{"ChoosePixelFormat(flags=0x0025)"});

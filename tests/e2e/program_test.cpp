@@ -1,23 +1,18 @@
 // The real executable on the test's Xvfb: its caption, what its window shows, resizing, mouse
 // input and closing. The test watches it through an X connection of its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "digit_table.h"
+#include "e2e_support.h"
 
 // Xlib's macros (None, Bool, Status) would break the headers above, so it comes last.
 #include <X11/Xatom.h>
@@ -26,168 +21,24 @@
 
 #include "x_client.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-const std::string kCaption = "Tallivox (by Orvendel) version 0.03";
-const std::string kRatePrefix = "Tallivox (by Orvendel) version 0.03. FPS: ";
-
-// The ten digit patterns, as the window must show them.
-const std::array<std::array<const char*, 11>, 10> kPatterns = {{
-    {"  OOOOOOOO  ", " O       OO ", " O      O O ", " O     O  O ", " O    O   O ", " O   O    O ",
-     " O  O     O ", " O O      O ", " OO       O ", " O        O ", "  OOOOOOOO  "},
-    {"     OO     ", "   OO O     ", " OO   O     ", "      O     ", "      O     ", "      O     ",
-     "      O     ", "      O     ", "      O     ", "      O     ", " OOOOOOOOOO "},
-    {"    OOOOOO  ", "  OO      O ", " O         O", "           O", "          O ", "        OO  ",
-     "      OO    ", "    OO      ", "  OO        ", " O          ", " OOOOOOOOOOO"},
-    {"  OOOOOOOO  ", " O        O ", "           O", "           O", "          O ", "    OOOOOO  ",
-     "          O ", "           O", "           O", " O        O ", "  OOOOOOOO  "},
-    {" O        O ", " O        O ", " O        O ", " O        O ", " O        O ", " OOOOOOOOOOO",
-     "          O ", "          O ", "          O ", "          O ", "          O "},
-    {" OOOOOOOOOO ", " O          ", " O          ", " O          ", " O          ", " OOOOOOOOOO ",
-     "           O", "           O", "           O", "           O", " OOOOOOOOOO "},
-    {"      OOOOO ", "    OO      ", "  OO        ", " O          ", " O          ", " OOOOOOOOO  ",
-     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "},
-    {" OOOOOOOOOOO", "          O ", "         O  ", "        O   ", "       O    ", "      O     ",
-     "     O      ", "    O       ", "   O        ", "  O         ", " O          "},
-    {"  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
-     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "},
-    {"  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
-     "          O ", "          O ", "          O ", "          O ", "  OOOOOOOO  "},
-}};
-
-// A limit on how long the program may take; generous for the sanitizer build, whose shut-down
-// also checks for leaks.
-std::chrono::milliseconds Allowed(std::chrono::milliseconds limit) {
-  return limit * (std::getenv("ASAN_OPTIONS") != nullptr ? 10 : 1);
-}
-
-class Program {
- public:
-  explicit Program(std::vector<std::string> environment = {}) {
-    // The given NAME=value entries replace the inherited ones of the same name.
-    std::vector<std::string> env = environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string inherited = *entry;
-      const std::string key = inherited.substr(0, inherited.find('=') + 1);
-      bool replaced = false;
-      for (const auto& extra : environment) replaced = replaced || extra.rfind(key, 0) == 0;
-      if (!replaced) env.push_back(inherited);
-    }
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = TALLIVOX_BINARY;
-    char* argv[] = {path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    pipe(errPipe_);
-    posix_spawn_file_actions_adddup2(&actions, errPipe_[1], 2);
-    posix_spawn_file_actions_addclose(&actions, errPipe_[0]);
-    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(errPipe_[1]);
-  }
-  ~Program() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(errPipe_[0]);
-  }
-  // The exit status once the program has ended within the time given.
-  std::optional<int> WaitExit(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!status_ && Clock::now() < end) {
-      int raw = 0;
-      if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        break;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return status_;
-  }
-  bool Running() {
-    WaitExit(0ms);
-    return !status_;
-  }
-  std::string Stderr() {
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(errPipe_[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
-    return text;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  int errPipe_[2] = {-1, -1};
-};
-
-// A private Xvfb with the screen given, for a test that kills the server or needs another depth.
-class PrivateDisplay {
- public:
-  explicit PrivateDisplay(const std::string& screen, const std::vector<std::string>& options = {}) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    const std::string fd = std::to_string(ready[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
-                                     "0",    screen,       "-nolisten", "tcp"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    // Xvfb writes its display number and a newline, in two writes, once it takes connections;
-    // the pipe stays open until both have arrived, or the second write would end the server.
-    std::string number;
-    const auto end = Clock::now() + 20s;
-    while (pid_ > 0 && number.find('\n') == std::string::npos && Clock::now() < end) {
-      pollfd wait{ready[0], POLLIN, 0};
-      char got[16];
-      ssize_t size = 0;
-      if (poll(&wait, 1, 100) == 1 && (size = read(ready[0], got, sizeof got)) <= 0) break;
-      number.append(got, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
-    }
-    // Appended rather than ":" + text: GCC 12 at -O3 mistakes the insert at the front of a
-    // temporary string for an overlapping memcpy (-Wrestrict, a known false positive).
-    if (const auto newline = number.find('\n'); newline != std::string::npos) {
-      name_ = ":";
-      name_.append(number, 0, newline);
-    }
-    close(ready[0]);
-  }
-  ~PrivateDisplay() { Kill(); }
-  const std::string& Name() const { return name_; }  // empty when the server did not start
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using digit_table::kPrintedDigits;
+constexpr int kRows = digit_table::kPrintedRows;
+constexpr int kColumns = digit_table::kPrintedColumns;
+using e2e::Allowed;
+using e2e::PrivateDisplay;
+using e2e::Program;
 
 bool Viewable(Display* on, Window window) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(on, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
+
+const std::string kCaption = "Tallivox (by Orvendel) version 0.03";
+const std::string kRatePrefix = "Tallivox (by Orvendel) version 0.03. FPS: ";
 
 // Windows seen while a search walks the tree may go at any moment (a window manager's own, a
 // message box); only errors outside a search are failures.
@@ -278,10 +129,10 @@ class ProgramTest : public ::testing::Test {
     bool ended = false;
     for (int box = 0; 10 + 192 * box < width; ++box) {
       const int left = 10 + 192 * box;
-      std::array<std::array<bool, 12>, 11> cells{};
+      std::array<std::array<bool, kColumns>, kRows> cells{};
       bool any = false;
-      for (int r = 0; r < 11; ++r)
-        for (int c = 0; c < 12; ++c) {
+      for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
           const int x0 = left + 16 * c, y0 = 10 + 16 * r;
           if (x0 >= width || y0 >= height) continue;
           const bool on = white(x0, y0);
@@ -303,10 +154,10 @@ class ProgramTest : public ::testing::Test {
       int match = -1;
       for (int d = 0; d < 10 && match < 0; ++d) {
         bool same = true;
-        for (int r = 0; r < 11 && same; ++r)
-          for (int c = 0; c < 12 && same; ++c)
+        for (int r = 0; r < kRows && same; ++r)
+          for (int c = 0; c < kColumns && same; ++c)
             if (left + 16 * c < width && 10 + 16 * r < height)
-              same = cells[r][c] == (kPatterns[d][r][c] == 'O');
+              same = cells[r][c] == (kPrintedDigits[r][d][c] == 'O');
         if (same) match = d;
       }
       EXPECT_GE(match, 0) << "box " << box << " is no digit";

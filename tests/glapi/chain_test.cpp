@@ -63,23 +63,23 @@ TEST_P(ChainBringUpTest, BringsUpEveryClassBelowFromTheBottomInOrder) {
 INSTANTIATE_TEST_SUITE_P(EntryClasses, ChainBringUpTest,
                          ::testing::Values(BringUpCase{kCore, false}, BringUpCase{k100, false},
                                            BringUpCase{k110, false}, BringUpCase{kExtensions, true},
-                                           BringUpCase{k150, true}, BringUpCase{k300, true}),
+                                           BringUpCase{k150, true}, BringUpCase{kTop, true}),
                          [](const auto& info) {
                            return std::string(Chain()[info.param.entry].name);
                          });
 
 TEST_F(ChainTest, LookupCountsOnTheProgramsPath) {
-  // The control's order: 1.1 at load time, then 3.0 once a context is current.
+  // The control's order: 1.1 at load time, then the whole chain once a context is current.
   ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
   EXPECT_EQ(fake.calls.size(), 5u + 48u + 288u);
   EXPECT_EQ(fake.CountCalls("GetProcAddress("), 5 + 48 + 288);
 
   MakeContextCurrent();
-  ASSERT_TRUE(TOpenGLAPIVersion300::Initialize());
+  ASSERT_TRUE(TopOfChain::Initialize());
   EXPECT_EQ(fake.CountCalls("GetProcAddress("), 1);
   EXPECT_EQ(fake.CountCalls("GetProcAddress(wglGetProcAddress)"), 1);
   EXPECT_EQ(fake.CountCalls("wglGetProcAddress("), 336);
-  EXPECT_EQ(fake.calls, LookupsOf(kExtensions, k300));
+  EXPECT_EQ(fake.calls, LookupsOf(kExtensions, kTop));
 }
 
 class ChainReinitializeTest : public ChainTest,
@@ -87,13 +87,13 @@ class ChainReinitializeTest : public ChainTest,
 
 TEST_P(ChainReinitializeTest, SecondCallResolvesOnlyItsOwnList) {
   MakeContextCurrent();
-  ASSERT_TRUE(TOpenGLAPIVersion300::Initialize());
+  ASSERT_TRUE(TopOfChain::Initialize());
   fake.ClearCalls();
 
   const BindingClass& entry = Chain()[GetParam()];
   EXPECT_TRUE(entry.initialize());
   EXPECT_EQ(fake.calls, entry.lookups);
-  ExpectUpTo(k300);
+  ExpectUpTo(kTop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ChainReinitializeTest,
@@ -130,7 +130,7 @@ TEST_P(ChainMissingNameTest, ClassFailsAfterAllItsLookupsAndStopsTheClimb) {
   MakeMissing(fake, failing, entry.names[position]);
   MakeContextCurrent();
 
-  EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
+  EXPECT_FALSE(TopOfChain::Initialize());
 
   // Classes below resolved everything; the failing class made every lookup of its list (the
   // extension class stops right after a nil resolver); nothing above looked anything up.
@@ -179,7 +179,7 @@ class ChainLaterFailureTest : public ChainTest,
 
 TEST_P(ChainLaterFailureTest, FailedCallKeepsTheFlagExceptForVersion100) {
   MakeContextCurrent();
-  ASSERT_TRUE(TOpenGLAPIVersion300::Initialize());
+  ASSERT_TRUE(TopOfChain::Initialize());
   const BindingClass& entry = Chain()[GetParam()];
   MakeMissing(fake, GetParam(), entry.names.back());
 
@@ -206,7 +206,7 @@ TEST_F(ChainTest, LibraryAbsent) {
   EXPECT_FALSE(TOpenGLAPIWindowsCore::Initialize());
   EXPECT_TRUE(AllNil(Chain()[kCore].values()));
   EXPECT_FALSE(TOpenGLAPIVersion110::Initialize());
-  EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
+  EXPECT_FALSE(TopOfChain::Initialize());
   for (const BindingClass& entry : Chain()) {
     EXPECT_FALSE(entry.isInitialized()) << entry.name;
     EXPECT_TRUE(AllNil(entry.values())) << entry.name;
@@ -261,14 +261,15 @@ TEST_F(ChainTest, Version210WithoutDirectStateAccess) {
     fake.missingDriverNames.insert(name);
   MakeContextCurrent();
 
-  EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
+  EXPECT_FALSE(TopOfChain::Initialize());
   EXPECT_EQ(fake.calls, LookupsOf(kCore, k210));
   EXPECT_TRUE(TOpenGLAPIVersion200::IsInitialized());
   EXPECT_FALSE(TOpenGLAPIVersion210::IsInitialized());
   std::vector<PROC> values = Chain()[k210].values();
   EXPECT_TRUE(NoneNil({values.begin(), values.begin() + 6}));
   EXPECT_TRUE(AllNil({values.begin() + 6, values.end()}));
-  EXPECT_TRUE(AllNil(Chain()[k300].values()));
+  for (std::size_t index = k210 + 1; index < kChainSize; ++index)
+    EXPECT_TRUE(AllNil(Chain()[index].values())) << Chain()[index].name;
 }
 
 TEST_F(ChainTest, Version200DoesNotNeedGetVertexAttribdv) {

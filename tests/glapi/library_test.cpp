@@ -163,10 +163,10 @@ TEST_F(LibraryTest, StartUpAndShutDownOfTheWholeBinding) {
     for (const ModuleSteps& module : kBindingModules) module.initialization();
     EXPECT_EQ(TOpenGLAPILibrary::mLibraryLoaded, present);
     // The registry records the program's classes, whatever the library offers.
-    EXPECT_EQ(HighestAvailableOpenGLVersion(), GL_VERSION_300);
+    EXPECT_EQ(HighestAvailableOpenGLVersion(), kTopOfChainVersion);
     for (std::size_t version = 0; version < kOpenGLVersionCount; ++version)
       EXPECT_EQ(OpenGLVersionAvailable[version],
-                version >= GL_VERSION_100 && version <= GL_VERSION_300)
+                version >= GL_VERSION_100 && version <= kTopOfChainVersion)
           << version;
 
     for (auto module = kBindingModules.rbegin(); module != kBindingModules.rend(); ++module)
@@ -174,7 +174,7 @@ TEST_F(LibraryTest, StartUpAndShutDownOfTheWholeBinding) {
     EXPECT_FALSE(TOpenGLAPILibrary::mLibraryLoaded);
     EXPECT_EQ(fake.CountCalls("FreeLibrary"), present ? 1 : 0);
     // Shut-down resets no registry entry.
-    EXPECT_EQ(HighestAvailableOpenGLVersion(), GL_VERSION_300);
+    EXPECT_EQ(HighestAvailableOpenGLVersion(), kTopOfChainVersion);
   }
 }
 

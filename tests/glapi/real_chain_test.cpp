@@ -7,7 +7,8 @@
 
 #include "binding_classes.h"
 #include "binding_reset.h"
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
+#include "control_pixel_format.h"
+#include "glapi/binding_chain.h"
 #include "platform/backend.h"
 #include "platform/windows_api.h"
 
@@ -44,12 +45,7 @@ class RealChainTest : public ::testing::Test {
     ASSERT_NE(window, nullptr) << "GetLastError " << ::GetLastError();
     dc = backend().GetDC(window);
     ASSERT_NE(dc, nullptr);
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 24;
+    const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     int format = ::ChoosePixelFormat(dc, &pfd);
     ASSERT_GT(format, 0) << "GetLastError " << ::GetLastError();
     ASSERT_TRUE(::SetPixelFormat(dc, format, &pfd));
@@ -100,10 +96,10 @@ TEST_F(RealChainTest, LibraryClassesNeedNoContextTheDriversNamesDo) {
   EXPECT_NE(TOpenGLAPIWindowsExtensions::wglGetSwapIntervalEXT, nullptr);
 }
 
-TEST_F(RealChainTest, ChainUpTo300FollowsWhatTheDriverResolves) {
+TEST_F(RealChainTest, WholeChainFollowsWhatTheDriverResolves) {
   MakeContextCurrent();
-  const bool result = TOpenGLAPIVersion300::Initialize();
-  RecordProperty("chain_up_to_300", result ? "initialized" : "failed");
+  const bool result = TopOfChain::Initialize();
+  RecordProperty("whole_chain", result ? "initialized" : "failed");
 
   // What the driver offers is its own affair (Mesa's software driver, for one, has no imaging
   // subset); the chain's rule holds whatever it is: a class is up exactly when all of its names
@@ -129,7 +125,7 @@ TEST_F(RealChainTest, ChainUpTo300FollowsWhatTheDriverResolves) {
 
   if (result) {
     // Entry points that only the driver hands out, called through their variables.
-    using T = TOpenGLAPIVersion300;
+    using T = TopOfChain;
     GLint extensions = 0;
     T::glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     ASSERT_GT(extensions, 0);

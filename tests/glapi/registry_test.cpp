@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -85,12 +86,15 @@ std::multiset<std::string> AsSet(const std::vector<std::string>& names) {
   return {names.begin(), names.end()};
 }
 
+// The size of each chain class's list, bottom first; a class added to the chain adds its size here.
+constexpr std::array<std::size_t, 11> kListSizes = {5, 48, 288, 3, 38, 46, 45, 20, 92, 9, 84};
+static_assert(kListSizes.size() == kChainSize, "one list size for each class of the chain");
+
 TEST(RegistryTest, ListSizesAndEveryNameOnce) {
-  const std::size_t sizes[kChainSize] = {5, 48, 288, 3, 38, 46, 45, 20, 92, 9, 84};
   std::set<std::string> seen;
   for (std::size_t index = 0; index < kChainSize; ++index) {
     const BindingClass& entry = Chain()[index];
-    EXPECT_EQ(entry.names.size(), sizes[index]) << entry.name;
+    EXPECT_EQ(entry.names.size(), kListSizes[index]) << entry.name;
     for (const auto& name : entry.names) EXPECT_TRUE(seen.insert(name).second) << name << " twice";
   }
 }

@@ -26,6 +26,10 @@ TEST(MessageWordsTest, PackAndReadBack) {
     EXPECT_EQ(MakeWParam(c.low, c.high), static_cast<WPARAM>(c.packed));
     EXPECT_EQ(LowWordSigned(static_cast<std::uintptr_t>(c.packed)), c.low);
     EXPECT_EQ(HighWordSigned(static_cast<std::uintptr_t>(c.packed)), c.high);
+    EXPECT_EQ(LowWord(static_cast<std::uintptr_t>(c.packed)),
+              static_cast<unsigned>(c.low) & 0xFFFF);
+    EXPECT_EQ(HighWord(static_cast<std::uintptr_t>(c.packed)),
+              static_cast<unsigned>(c.high) & 0xFFFF);
   }
   // Bits above a word are dropped, as Windows' own packing drops them.
   EXPECT_EQ(MakeLParam(0x12345, 0x6789A), 0x789A2345);

@@ -1,30 +1,18 @@
-// The ten digit patterns: the program's own, cell by cell against the table as it is printed
-// for the digits (row by row, digits side by side), and the reference loop's separate copy
-// against the program's.
+// The ten digit patterns: the program's own against the printed table (tests/support), and the
+// reference loop's separate copy against the program's, cell by cell.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "bench/block_digits.h"
+#include "digit_table.h"
 #include "scene/Unit_TNumberVisualizer.h"
 
 namespace {
 
-// clang-format off
-const char* const kPrinted[Unit_TNumberVisualizer::kRows][10] = {
-    {"  OOOOOOOO  ", "     OO     ", "    OOOOOO  ", "  OOOOOOOO  ", " O        O ", " OOOOOOOOOO ", "      OOOOO ", " OOOOOOOOOOO", "  OOOOOOOO  ", "  OOOOOOOO  "},  // row 0
-    {" O       OO ", "   OO O     ", "  OO      O ", " O        O ", " O        O ", " O          ", "    OO      ", "          O ", " O        O ", " O        O "},  // row 1
-    {" O      O O ", " OO   O     ", " O         O", "           O", " O        O ", " O          ", "  OO        ", "         O  ", " O        O ", " O        O "},  // row 2
-    {" O     O  O ", "      O     ", "           O", "           O", " O        O ", " O          ", " O          ", "        O   ", " O        O ", " O        O "},  // row 3
-    {" O    O   O ", "      O     ", "          O ", "          O ", " O        O ", " O          ", " O          ", "       O    ", " O        O ", " O        O "},  // row 4
-    {" O   O    O ", "      O     ", "        OO  ", "    OOOOOO  ", " OOOOOOOOOOO", " OOOOOOOOOO ", " OOOOOOOOO  ", "      O     ", "  OOOOOOOO  ", "  OOOOOOOO  "},  // row 5
-    {" O  O     O ", "      O     ", "      OO    ", "          O ", "          O ", "           O", " O        O ", "     O      ", " O        O ", "          O "},  // row 6
-    {" O O      O ", "      O     ", "    OO      ", "           O", "          O ", "           O", " O        O ", "    O       ", " O        O ", "          O "},  // row 7
-    {" OO       O ", "      O     ", "  OO        ", "           O", "          O ", "           O", " O        O ", "   O        ", " O        O ", "          O "},  // row 8
-    {" O        O ", "      O     ", " O          ", " O        O ", "          O ", "           O", " O        O ", "  O         ", " O        O ", "          O "},  // row 9
-    {"  OOOOOOOO  ", " OOOOOOOOOO ", " OOOOOOOOOOO", "  OOOOOOOO  ", "          O ", " OOOOOOOOOO ", "  OOOOOOOO  ", " O          ", "  OOOOOOOO  ", "  OOOOOOOO  "},  // row 10
-};
-// clang-format on
+using digit_table::kPrintedDigits;
+static_assert(digit_table::kPrintedRows == Unit_TNumberVisualizer::kRows);
+static_assert(digit_table::kPrintedColumns == Unit_TNumberVisualizer::kColumns);
 
 class DigitPatternsTest : public ::testing::Test {
  protected:
@@ -39,7 +27,7 @@ class DigitPatternsTest : public ::testing::Test {
 TEST_F(DigitPatternsTest, TheProgramsPatternsAreThePrintedTable) {
   for (int digit = 0; digit < 10; ++digit)
     for (int row = 0; row < Unit_TNumberVisualizer::kRows; ++row)
-      EXPECT_EQ(ProgramRow(digit, row), kPrinted[row][digit])
+      EXPECT_EQ(ProgramRow(digit, row), kPrintedDigits[row][digit])
           << "digit " << digit << " row " << row;
 }
 

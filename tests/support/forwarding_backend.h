@@ -67,6 +67,12 @@ class ForwardingBackend : public platform::Backend {
     return inner_.MessageBox(owner, text, caption, x, y);
   }
   void GetScreenSize(int* width, int* height) override { inner_.GetScreenSize(width, height); }
+  void GetWorkArea(RECT* area) override { inner_.GetWorkArea(area); }
+  RECT FrameMargins(DWORD style, DWORD exStyle) override {
+    return inner_.FrameMargins(style, exStyle);
+  }
+  std::string SystemErrorText(DWORD code) override { return inner_.SystemErrorText(code); }
+  void ReportStartUpFailure(const std::string& line) override { inner_.ReportStartUpFailure(line); }
 
  protected:
   platform::Backend& inner_;

@@ -1,3 +1,4 @@
+// What a test or the benchmark asks of the X server as another client would.
 #include "x_client.h"
 
 #include <X11/Xatom.h>
@@ -9,7 +10,8 @@
 namespace x_client {
 namespace {
 
-std::vector<Window> Children(Display* display, Window parent, Window* up = nullptr) {
+// The children, and the parent in *up.
+std::vector<Window> QueryTree(Display* display, Window parent, Window* up) {
   Window root = 0, above = 0;
   Window* list = nullptr;
   unsigned count = 0;
@@ -24,7 +26,7 @@ std::vector<Window> Children(Display* display, Window parent, Window* up = nullp
 
 Window Search(Display* display, Window parent, const std::function<bool(Window)>& match,
               int depth) {
-  for (Window child : Children(display, parent)) {
+  for (Window child : QueryTree(display, parent, nullptr)) {
     if (match(child)) return child;
     if (depth > 1)
       if (Window found = Search(display, child, match, depth - 1)) return found;
@@ -33,6 +35,10 @@ Window Search(Display* display, Window parent, const std::function<bool(Window)>
 }
 
 }  // namespace
+
+std::vector<Window> Children(Display* display, Window parent) {
+  return QueryTree(display, parent, nullptr);
+}
 
 void SendCloseRequest(Display* display, Window window) {
   XEvent event{};
@@ -84,6 +90,27 @@ std::string Title(Display* display, Window window) {
   return title;
 }
 
+bool TextProperty(Display* display, Window window, Atom property, std::string* value) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                         &items, &after, &data) != Success)
+    return false;
+  const bool found = type != 0 && format == 8 && data != nullptr;
+  if (found) value->assign(reinterpret_cast<const char*>(data), items);
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+std::string ShownTitle(Display* display, Window window) {
+  std::string title;
+  if (!TextProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), &title))
+    TextProperty(display, window, XA_WM_NAME, &title);
+  return title;
+}
+
 Window FindViewableWindow(Display* display, const std::string& title) {
   return FindWindow(display, [&](Window each) {
     XWindowAttributes attributes{};
@@ -105,7 +132,7 @@ Window OuterWindow(Display* display, Window window) {
   const Window root = DefaultRootWindow(display);
   for (;;) {
     Window parent = 0;
-    Children(display, window, &parent);
+    QueryTree(display, window, &parent);
     if (parent == 0 || parent == root) return window;
     window = parent;
   }

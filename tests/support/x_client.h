@@ -1,17 +1,21 @@
-// What a test asks of the X server as another client would, for instance a window manager.
-// The searches work on a bare server and under a reparenting window manager alike.
+// What a test or the benchmark asks of the X server as another client would, for instance a
+// window manager. The searches work on a bare server and under a reparenting window manager alike.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace x_client {
 
 // Sends the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW) and waits until
 // the server has taken it.
 void SendCloseRequest(Display* display, Window window);
+
+// The window's children, bottom of the stack first; empty when it has none or is gone.
+std::vector<Window> Children(Display* display, Window parent);
 
 // True while a window manager has announced itself on the root window.
 bool WindowManagerRunning(Display* display);
@@ -22,6 +26,11 @@ Window FindWindow(Display* display, const std::function<bool(Window)>& match);
 
 // The window's UTF-8 title (_NET_WM_NAME), empty when it has none.
 std::string Title(Display* display, Window window);
+
+// A property of 8-bit items, whatever its type; false when the window has none such.
+bool TextProperty(Display* display, Window window, Atom property, std::string* value);
+// The title a user sees: _NET_WM_NAME when set, WM_NAME otherwise.
+std::string ShownTitle(Display* display, Window window);
 
 // The viewable window titled `title`, at any depth below the root; 0 when there is none.
 Window FindViewableWindow(Display* display, const std::string& title);

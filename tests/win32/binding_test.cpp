@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "binding_classes.h"
 #include "binding_reset.h"
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
+#include "control_pixel_format.h"
 #include "platform/backend.h"
 #include "platform/win32/probe/win32_probe.h"
 #include "platform/windows_api.h"
@@ -17,7 +18,7 @@
 namespace {
 
 using platform::CurrentBackend;
-using Gl = TOpenGLAPIVersion300;  // every variable of the chain, through inheritance
+using Gl = TopOfChain;  // every variable of the chain, through inheritance
 
 constexpr unsigned kExtensions = 0x1F03;
 constexpr unsigned kBack = 0x0405;
@@ -63,13 +64,7 @@ class Win32Binding : public ::testing::Test {
   // A context made as the control makes it: the control's descriptor, then the binding's WGL.
   void MakeContextThroughTheBinding() {
     ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 24;
-    pfd.iLayerType = PFD_MAIN_PLANE;
+    const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     int format = ::ChoosePixelFormat(dc_, &pfd);
     ASSERT_GT(format, 0) << "last error " << GetLastError();
     ASSERT_EQ(::SetPixelFormat(dc_, format, &pfd), TRUE) << "last error " << GetLastError();
@@ -97,37 +92,32 @@ TEST_F(Win32Binding, TheChainClimbsAsFarAsTheDriverAnswersThroughTheSystemLookup
   const bool imaging = std::strstr(extensions, "GL_ARB_imaging") != nullptr;
   ASSERT_EQ(imaging, imagingAsked) << "this run is meant to be the other case";
 
-  EXPECT_EQ(TOpenGLAPIVersion300::Initialize(), imaging);
+  EXPECT_EQ(TopOfChain::Initialize(), imaging);
   EXPECT_TRUE(TOpenGLAPIWindowsExtensions::IsInitialized());
   EXPECT_EQ(TOpenGLAPIVersion120::IsInitialized(), imaging);
 
-  // 1.0, 1.1 and the WGL core: the library's own exports.
+  // Each name from where the chain's table says its class resolves it: the library's own exports
+  // (1.0, 1.1, the WGL core, the resolver) or the driver's answers. Without imaging the 1.2 class
+  // stops the climb: nothing above it looked anything up, and its imaging names are the nil ones.
   HMODULE library = TOpenGLAPILibrary::mLibraryHandle;
-#define TV_FROM_LIBRARY(name) \
-  EXPECT_EQ(reinterpret_cast<PROC>(Gl::name), ::GetProcAddress(library, #name)) << #name;
-  TV_WGL_CORE_LIST(TV_FROM_LIBRARY)
-  TV_GL100_LIST(TV_FROM_LIBRARY)
-  TV_GL110_LIST(TV_FROM_LIBRARY)
-  TV_FROM_LIBRARY(wglGetProcAddress)
-#undef TV_FROM_LIBRARY
-
-  // 1.2 on: the driver's answers. Without imaging the 1.2 class stops the climb, so only its
-  // own names were looked up; the imaging ones are the nil ones.
   int nils = 0;
-#define TV_FROM_DRIVER(name)                                                        \
-  EXPECT_EQ(reinterpret_cast<PROC>(Gl::name), ::wglGetProcAddress(#name)) << #name; \
-  nils += Gl::name == nullptr ? 1 : 0;
-  TV_GL120_LIST(TV_FROM_DRIVER)
-  if (imaging) {
-    TV_WGL_SWAP_CONTROL_LIST(TV_FROM_DRIVER)
-    TV_GL130_LIST(TV_FROM_DRIVER)
-    TV_GL140_LIST(TV_FROM_DRIVER)
-    TV_GL150_LIST(TV_FROM_DRIVER)
-    TV_GL200_LIST(TV_FROM_DRIVER)
-    TV_GL210_LIST(TV_FROM_DRIVER)
-    TV_GL300_LIST(TV_FROM_DRIVER)
+  for (std::size_t row = 0; row < glapi_test::kChainSize; ++row) {
+    const glapi_test::BindingClass& entry = glapi_test::Chain()[row];
+    const bool lookedUp = imaging || row <= glapi_test::k120;
+    const std::vector<PROC> values = entry.values();
+    for (std::size_t index = 0; index < values.size(); ++index) {
+      const char* name = entry.names[index].c_str();
+      SCOPED_TRACE(name);
+      if (entry.lookups[index].rfind("GetProcAddress(", 0) == 0) {
+        EXPECT_EQ(values[index], ::GetProcAddress(library, name));
+      } else if (lookedUp) {
+        EXPECT_EQ(values[index], ::wglGetProcAddress(name));
+        nils += values[index] == nullptr ? 1 : 0;
+      } else {
+        EXPECT_EQ(values[index], nullptr);
+      }
+    }
   }
-#undef TV_FROM_DRIVER
   EXPECT_EQ(nils == 0, imaging) << nils << " names of 1.2 and later unresolved";
   EXPECT_NE(Gl::glTexImage3D, nullptr) << "a 1.2 command outside the imaging subset";
   EXPECT_EQ(Gl::glColorTable == nullptr, !imaging) << "an imaging command";

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/win32/probe/win32_probe.h"
+#include "platform/win32/win32_sdk.h"
 #include "platform/windows_api.h"
 
 namespace {
@@ -83,6 +84,42 @@ TEST(Win32Library, OpenGl32ComesFromTheSystemFolderWithCopiesPlantedBesideAndInT
   EXPECT_EQ(FreeLibrary(module), TRUE);
 }
 
+// Once the backend exists the whole process searches the system folder only: a library whose
+// one copy lies beside the program is found neither by the binding's own load nor by a plain
+// load by bare name, the kind the system makes for a display driver. With the system's default
+// search back, the plain load finds it (the file loads: the failures were the search rule's)
+// while the binding's load still does not (it keeps the rule by itself).
+TEST(Win32Library, ALibraryOnlyBesideTheProgramIsNeverLoadedByBareName) {
+  platform::CurrentBackend();
+  const std::u16string name = u"tallivox-beside.dll";
+  const fs::path beside = ProgramFolder() / "tallivox-beside.dll";
+  std::error_code ignored;
+  fs::remove(beside, ignored);
+  fs::copy_file(ProgramFolder() / "planted" / "opengl32.dll", beside);
+  struct Cleanup {
+    fs::path file;
+    ~Cleanup() {
+      std::error_code ignored;
+      platform::win32::sdk::RestrictDllSearchToSystemFolder();
+      fs::remove(file, ignored);
+      fs::remove(file.parent_path() / kMarker, ignored);
+    }
+  } cleanup{beside};
+
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(platform::win32::probe::LoadByBareName(name), nullptr) << "a load made for a driver";
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(LoadLibraryW(name.c_str()), nullptr) << "the binding's load";
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+  ASSERT_TRUE(platform::win32::probe::SearchDefaultDllDirectories());
+  EXPECT_EQ(LoadLibraryW(name.c_str()), nullptr) << "the binding's load, by its own rule";
+  void* plain = platform::win32::probe::LoadByBareName(name);
+  EXPECT_NE(plain, nullptr) << "the default search finds the file; last error " << GetLastError();
+  if (plain != nullptr) platform::win32::probe::UnloadModule(plain);
+}
+
 TEST(Win32Library, FailuresCarryTheSystemsErrorCodes) {
   struct Case {
     const char* what;
@@ -110,20 +147,42 @@ TEST(Win32Library, FailuresCarryTheSystemsErrorCodes) {
   }
 }
 
-TEST(Win32Library, ThePerformanceCounterAdvancesAtItsFrequency) {
+// Compared only with what cannot drift apart, however busy the machine: the counter never goes
+// back, and what it counts over an interval, at its frequency, lies between the steady clock's
+// reading of an interval inside it and of one around it.
+TEST(Win32Library, ThePerformanceCounterIsMonotonicAndCountsAtItsFrequency) {
   LARGE_INTEGER frequency{};
-  LARGE_INTEGER before{};
-  LARGE_INTEGER after{};
   ASSERT_EQ(QueryPerformanceFrequency(&frequency), TRUE);
   ASSERT_GT(frequency.QuadPart, 0);
+
+  LARGE_INTEGER previous{};
+  ASSERT_EQ(QueryPerformanceCounter(&previous), TRUE);
+  for (int read = 0; read < 10000; ++read) {
+    LARGE_INTEGER now{};
+    ASSERT_EQ(QueryPerformanceCounter(&now), TRUE);
+    ASSERT_GE(now.QuadPart, previous.QuadPart) << "read " << read;
+    previous = now;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  LARGE_INTEGER before{};
+  LARGE_INTEGER after{};
+  const Clock::time_point outerStart = Clock::now();
   ASSERT_EQ(QueryPerformanceCounter(&before), TRUE);
-  auto start = std::chrono::steady_clock::now();
+  const Clock::time_point innerStart = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const Clock::time_point innerEnd = Clock::now();
   ASSERT_EQ(QueryPerformanceCounter(&after), TRUE);
-  double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double counted = static_cast<double>(after.QuadPart - before.QuadPart) /
-                   static_cast<double>(frequency.QuadPart);
-  EXPECT_NEAR(counted, clock, 0.01);
+  const Clock::time_point outerEnd = Clock::now();
+
+  const double counted = static_cast<double>(after.QuadPart - before.QuadPart) /
+                         static_cast<double>(frequency.QuadPart);
+  // One tick of either clock either way.
+  const double tick = 1.0 / static_cast<double>(frequency.QuadPart) +
+                      std::chrono::duration<double>(Clock::duration(1)).count();
+  EXPECT_GE(counted, std::chrono::duration<double>(innerEnd - innerStart).count() - tick);
+  EXPECT_LE(counted, std::chrono::duration<double>(outerEnd - outerStart).count() + tick);
+
   EXPECT_EQ(QueryPerformanceCounter(nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }

@@ -6,7 +6,6 @@ Under Wine the OpenGL control, a child window, is drawn into an offscreen X wind
 1x1 window at -1,-1); the digits are checked there.
 """
 import argparse
-import ctypes
 import os
 import re
 import shutil
@@ -25,51 +24,6 @@ ARGS = None
 
 def run(command):
     return subprocess.run(command, capture_output=True, text=True, check=False).stdout
-
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("client", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-class XClient:
-    """The few Xlib calls a window manager would make to ask a window to close."""
-
-    def __init__(self):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XInternAtom.restype = ctypes.c_ulong
-        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                      ctypes.c_long, ctypes.c_void_p]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.x.XOpenDisplay(None)
-        if not self.display:
-            raise RuntimeError("cannot open the X display")
-
-    def request_close(self, window):
-        protocols = self.x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
-        delete = self.x.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
-        event = XEvent()
-        event.client.type = 33  # ClientMessage
-        event.client.window = window
-        event.client.message_type = protocols
-        event.client.format = 32
-        event.client.data[0] = delete
-        event.client.data[1] = 0  # CurrentTime
-        self.x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
-        self.x.XFlush(self.display)
-
-    def close(self):
-        self.x.XCloseDisplay(self.display)
 
 
 class Program:
@@ -178,29 +132,20 @@ def white(pixel):
     return all(channel > 200 for channel in pixel)
 
 
-# The ten digits as 12 x 11 cells of 16 pixels ("O" white), drawn from (10, 10), 192 pixels apart.
-DIGITS = [
-    ["  OOOOOOOO  ", " O       OO ", " O      O O ", " O     O  O ", " O    O   O ", " O   O    O ",
-     " O  O     O ", " O O      O ", " OO       O ", " O        O ", "  OOOOOOOO  "],
-    ["     OO     ", "   OO O     ", " OO   O     ", "      O     ", "      O     ", "      O     ",
-     "      O     ", "      O     ", "      O     ", "      O     ", " OOOOOOOOOO "],
-    ["    OOOOOO  ", "  OO      O ", " O         O", "           O", "          O ", "        OO  ",
-     "      OO    ", "    OO      ", "  OO        ", " O          ", " OOOOOOOOOOO"],
-    ["  OOOOOOOO  ", " O        O ", "           O", "           O", "          O ", "    OOOOOO  ",
-     "          O ", "           O", "           O", " O        O ", "  OOOOOOOO  "],
-    [" O        O ", " O        O ", " O        O ", " O        O ", " O        O ", " OOOOOOOOOOO",
-     "          O ", "          O ", "          O ", "          O ", "          O "],
-    [" OOOOOOOOOO ", " O          ", " O          ", " O          ", " O          ", " OOOOOOOOOO ",
-     "           O", "           O", "           O", "           O", " OOOOOOOOOO "],
-    ["      OOOOO ", "    OO      ", "  OO        ", " O          ", " O          ", " OOOOOOOOO  ",
-     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "],
-    [" OOOOOOOOOOO", "          O ", "         O  ", "        O   ", "       O    ", "      O     ",
-     "     O      ", "    O       ", "   O        ", "  O         ", " O          "],
-    ["  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
-     " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  "],
-    ["  OOOOOOOO  ", " O        O ", " O        O ", " O        O ", " O        O ", "  OOOOOOOO  ",
-     "          O ", "          O ", "          O ", "          O ", "  OOOOOOOO  "],
-]
+def printed_digits():
+    """The ten digits as 12 x 11 cells of 16 pixels ("O" white), drawn from (10, 10), 192 pixels
+    apart: read from the one printed table the C++ tests use (row by row, digits side by side)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "digit_table.h")
+    with open(path, encoding="utf-8") as header:
+        text = header.read()
+    table = text[text.index("kPrintedDigits"):]
+    cells = re.findall(r'"([ O]{12})"', table[:table.index("};")])
+    if len(cells) != 11 * 10:
+        raise RuntimeError("%s: expected 110 rows of cells, found %d" % (path, len(cells)))
+    return [[cells[row * 10 + digit] for row in range(11)] for digit in range(10)]
+
+
+DIGITS = printed_digits()
 
 
 def read_digits(width, height, rows, shift):
@@ -255,11 +200,8 @@ class WineProgramCase(unittest.TestCase):
         return program
 
     def close_and_expect_status_0(self, program, window):
-        x = XClient()
-        try:
-            x.request_close(window)
-        finally:
-            x.close()
+        # The close request a window manager sends, from the tests' own X client.
+        subprocess.run([ARGS.x_client, "close", str(window)], check=True)
         status = program.wait(20)
         self.assertEqual(status, 0, "exit status; output:\n" + program.output())
 
@@ -366,6 +308,10 @@ class TallivoxExecutable(WineProgramCase):
         # The system OpenGL library is loaded from the system folder at run time instead.
         self.assertNotIn("opengl32.dll", imports)
         self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        # Vista or later: the DLL search rule the program sets first needs it, and an older
+        # system refuses such a file at load.
+        self.assertRegex(dump, r"MajorSubsystemVersion\s+6\n")
+        self.assertRegex(dump, r"MajorOSystemVersion\s+6\n")
 
     def test_manifest_and_version_resource(self):
         file = run(["winepath", "-w", ARGS.program]).strip()
@@ -389,6 +335,13 @@ class TallivoxExecutable(WineProgramCase):
                        'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
                        '<requestedExecutionLevel level="asInvoker"'):
             self.assertIn(needle, " ".join(manifest.split()))
+        # The Windows versions it is written for: Vista, 7, 8, 8.1, 10.
+        supported = re.findall(r'<supportedOS Id="\{([0-9a-f-]+)\}"/>', manifest)
+        self.assertEqual(supported, ["e2011457-1546-43c5-a5fe-008deee3d3f0",
+                                     "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                                     "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+                                     "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                                     "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"])
 
 
 class TallivoxOnWineWithoutGlx(WineProgramCase):
@@ -419,6 +372,7 @@ class TallivoxOnWineWithoutGlx(WineProgramCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--x-client", required=True)
     parser.add_argument("--planted", required=True)
     parser.add_argument("--load-time-import", required=True)
     parser.add_argument("--box-reader", required=True)

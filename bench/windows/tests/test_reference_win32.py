@@ -2,7 +2,7 @@
 on the OpenGL surface where the benchmark looks for it, shows its rate in the caption the way the
 program does and ends with status 0 on a close request.
 
-Run under tests/win32/with_wine.sh (DISPLAY and WINEPREFIX), with TALLIVOX_BENCH_BUILD (the Linux
+Run under scripts/with_wine.sh (DISPLAY and WINEPREFIX), with TALLIVOX_BENCH_BUILD (the Linux
 build with bench_probe) and TALLIVOX_BENCH_WIN32_REFERENCE (reference_loop_win32.exe);
 bench/windows/run.sh --test does that."""
 

@@ -34,6 +34,17 @@ BOOL CALLBACK FindBox(HWND window, LPARAM context) {
   return TRUE;
 }
 
+// The icon a message box shows: its visible icon static control's.
+BOOL CALLBACK FindIcon(HWND child, LPARAM context) {
+  auto* icon = reinterpret_cast<HICON*>(context);
+  LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
+  if ((style & SS_TYPEMASK) == SS_ICON && ::IsWindowVisible(child)) {
+    *icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+    if (*icon != nullptr) return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 std::string ModulePath(void* module) {
@@ -50,6 +61,28 @@ std::string SystemFolder() {
 
 bool ModuleMapped(const std::u16string& name) {
   return ::GetModuleHandleW(reinterpret_cast<const wchar_t*>(name.c_str())) != nullptr;
+}
+
+void* LoadByBareName(const std::u16string& name) {
+  return ::LoadLibraryW(reinterpret_cast<const wchar_t*>(name.c_str()));
+}
+
+bool UnloadModule(void* module) {
+  return ::FreeLibrary(static_cast<HMODULE>(module)) != FALSE;
+}
+
+bool SearchDefaultDllDirectories() {
+  return ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != FALSE;
+}
+
+ScreenRect WindowRect(void* window) {
+  RECT rect{};
+  ::GetWindowRect(static_cast<HWND>(window), &rect);
+  return ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void WriteUserData(void* window, std::intptr_t value) {
+  ::SetWindowLongPtrW(static_cast<HWND>(window), GWLP_USERDATA, value);
 }
 
 std::uint32_t ClassStyle(void* window) {
@@ -80,6 +113,19 @@ bool PostCloseRequest(void* window) {
   return ::PostMessageW(static_cast<HWND>(window), WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
 }
 
+bool MovePointer(void* window, int x, int y) {
+  POINT point{x, y};
+  if (::ClientToScreen(static_cast<HWND>(window), &point) == FALSE) return false;
+  return ::SetCursorPos(point.x, point.y) != FALSE;
+}
+
+bool LeftButton(bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  return ::SendInput(1, &input, sizeof(input)) == 1;
+}
+
 SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   SeenMessageBox seen;
   Search search;
@@ -99,6 +145,10 @@ SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   int captionLength = ::GetWindowTextW(box, text, 512);
   seen.caption = Utf8(text, static_cast<std::size_t>(captionLength));
   seen.owner = ::GetWindow(box, GW_OWNER);
+  HICON icon = nullptr;
+  ::EnumChildWindows(box, &FindIcon, reinterpret_cast<LPARAM>(&icon));
+  seen.errorIcon =
+      icon != nullptr && icon == ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_ERROR));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   return seen;
 }

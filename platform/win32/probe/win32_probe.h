@@ -13,7 +13,21 @@ std::string SystemFolder();
 // True when a module of this file name (e.g. "opengl32.dll") is mapped into the process.
 bool ModuleMapped(const std::u16string& name);
 
+// A plain LoadLibraryW by bare name, as the system makes for a driver: the process's default
+// search decides where it looks.
+void* LoadByBareName(const std::u16string& name);
+bool UnloadModule(void* module);
+// The system's default DLL search again (application folder first), for a test to compare with.
+bool SearchDefaultDllDirectories();
+
 std::uint32_t ClassStyle(void* window);
+// SetWindowLongPtrW(GWLP_USERDATA), as any process may do to a window.
+void WriteUserData(void* window, std::intptr_t value);
+// The window's outer rectangle on the screen: left, top, right, bottom.
+struct ScreenRect {
+  std::int32_t left, top, right, bottom;
+};
+ScreenRect WindowRect(void* window);
 std::string WindowText(void* window);
 bool Activate(void* window);
 void* ActiveWindow();
@@ -23,12 +37,19 @@ bool PostToWindow(void* window, std::uint32_t message);
 // WM_DELETE_WINDOW); its default handling sends WM_CLOSE.
 bool PostCloseRequest(void* window);
 
+// The user's mouse: the pointer to a point of the window's client area (SetCursorPos, which
+// moves it as the user would), and the left button pressed or released where it is (SendInput).
+bool MovePointer(void* window, int x, int y);
+bool LeftButton(bool down);
+
 // A message box of this process, as another thread saw it before pressing its OK button.
 struct SeenMessageBox {
   bool found = false;
   std::string text;
   std::string caption;
   void* owner = nullptr;
+  // The box shows the system's error icon (MB_ICONERROR).
+  bool errorIcon = false;
 };
 // Waits up to timeoutMs for a message box of this process, reads it and closes it with OK.
 // Meant to run on a second thread while the first is inside the modal box.

@@ -10,6 +10,11 @@ class FakeUnderTest : public contract::BackendUnderTest {
   void RequestClose(HWND window) override { fake_.PostMessage(window, WM_CLOSE); }
   // The fake's box returns at once, as a dismissed one would.
   void DismissNextBox(const std::string&) override {}
+  void MovePointer(HWND window, int x, int y) override {
+    const POINT origin = fake_.ClientOrigin(window);
+    fake_.MovePointer(origin.x + x, origin.y + y);
+  }
+  void LeftButton(bool down) override { fake_.LeftButton(down); }
 
  private:
   platform::FakeBackend fake_;

@@ -25,6 +25,9 @@ class Win32UnderTest : public contract::BackendUnderTest {
     helper_ = std::thread([] { probe::CloseNextMessageBox(10000); });
   }
 
+  void MovePointer(HWND window, int x, int y) override { probe::MovePointer(window, x, y); }
+  void LeftButton(bool down) override { probe::LeftButton(down); }
+
   void Finish() override {
     if (helper_.joinable()) helper_.join();
   }

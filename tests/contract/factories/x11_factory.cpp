@@ -1,5 +1,6 @@
 // The X11 backend under the contract suite, on the test's Xvfb: the user's actions come from a
 // second connection, as a window manager's would.
+#include <cstdlib>
 #include <thread>
 
 #include "../backend_under_test.h"
@@ -36,6 +37,19 @@ class X11UnderTest : public contract::BackendUnderTest {
       if (box != 0) x_client::SendCloseRequest(display, box);
       XCloseDisplay(display);
     });
+  }
+
+  // The pointer is warped as a user's move would bring it; the button comes through the XTEST
+  // extension, by xdotool.
+  void MovePointer(HWND window, int x, int y) override {
+    const Window native = platform::x11::TopLevelNativeWindow(window);
+    if (observer_ == nullptr || native == 0) return;
+    XWarpPointer(observer_, None, native, 0, 0, 0, 0, x, y);
+    XSync(observer_, False);
+  }
+  void LeftButton(bool down) override {
+    const int status = std::system(down ? "xdotool mousedown 1" : "xdotool mouseup 1");
+    (void)status;
   }
 
   void Finish() override {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "binding_classes.h"
 #include "binding_reset.h"
 #include "forwarding_backend.h"
 #include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/windows_api.h"
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 
 namespace platform::x11 {
 namespace {
@@ -68,7 +69,7 @@ class BindingOnGlx : public ::testing::Test {
   // A context made as the control makes it: through the binding's WGL entry points.
   void MakeContextThroughTheBinding(HDC dc) {
     ASSERT_TRUE(TOpenGLAPIVersion110::Initialize());
-    const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     const int format = ::ChoosePixelFormat(dc, &pfd);
     ASSERT_GT(format, 0) << "last error " << GetLastError();
     ASSERT_EQ(::SetPixelFormat(dc, format, &pfd), TRUE);
@@ -82,15 +83,17 @@ class BindingOnGlx : public ::testing::Test {
   HGLRC context_ = nullptr;
 };
 
-TEST_F(BindingOnGlx, TheWholeChainUpTo30Resolves) {
+TEST_F(BindingOnGlx, TheWholeChainResolves) {
   ASSERT_NO_FATAL_FAILURE(MakeContextThroughTheBinding(window_.dc()));
 
   counting_.ClearCounts();
-  EXPECT_TRUE(TOpenGLAPIVersion300::Initialize());
-  EXPECT_EQ(counting_.driverLookups.size(), 336u);
+  EXPECT_TRUE(TopOfChain::Initialize());
+  // Every lookup above the 1.1 class but the resolver's own goes to the driver.
+  EXPECT_EQ(counting_.driverLookups.size(),
+            glapi_test::LookupsOf(glapi_test::kExtensions, glapi_test::kTop).size() - 1);
   EXPECT_EQ(counting_.driverNils, 0);
   EXPECT_EQ(counting_.libraryLookups, std::vector<std::string>{"wglGetProcAddress"});
-  EXPECT_TRUE(TOpenGLAPIVersion300::IsInitialized());
+  EXPECT_TRUE(TopOfChain::IsInitialized());
 
   // The addresses reach this layer and the driver.
   EXPECT_EQ(TOpenGLAPIWindowsExtensions::wglSwapIntervalEXT, &::wglSwapIntervalEXT);
@@ -118,7 +121,7 @@ TEST_F(BindingOnGlx, WithoutACurrentContextTheExtensionsDoNotResolve) {
   EXPECT_EQ(TOpenGLAPIWindowsExtensions::wglGetSwapIntervalEXT, nullptr);
   EXPECT_EQ(counting_.driverLookups,
             (std::vector<std::string>{"wglSwapIntervalEXT", "wglGetSwapIntervalEXT"}));
-  EXPECT_FALSE(TOpenGLAPIVersion300::Initialize());
+  EXPECT_FALSE(TopOfChain::Initialize());
 }
 
 }  // namespace

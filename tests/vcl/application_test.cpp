@@ -2,7 +2,7 @@
 // message boxes and start-up faults.
 #include <gtest/gtest.h>
 
-#include "tests/framework/framework_support.h"
+#include "tests/vcl/vcl_support.h"
 
 namespace {
 

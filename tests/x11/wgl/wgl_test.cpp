@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 
 // GLX's own answer, read here independently of the layer.
 extern "C" const char* glXQueryExtensionsString(Display* display, int screen);
@@ -49,7 +51,7 @@ class Wgl : public ::testing::Test {
 
 TEST_F(Wgl, PixelFormatIsChosenAndSetOnce) {
   TestWindow window;
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   const int format = ::ChoosePixelFormat(window.dc(), &pfd);
   ASSERT_GE(format, 1) << "last error " << GetLastError();
   EXPECT_EQ(::ChoosePixelFormat(window.dc(), &pfd), format) << "the numbering is stable";
@@ -63,6 +65,17 @@ TEST_F(Wgl, PixelFormatIsChosenAndSetOnce) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PIXEL_FORMAT) << other;
   }
   EXPECT_EQ(window.record().pixelFormat, format);
+}
+
+TEST_F(Wgl, GlxChooserFindsTheFormatsThatReadingEveryConfigFinds) {
+  // The chooser is the fast path; a filter attribute left at GLX's default would lose formats or
+  // renumber them, and with them change which one ChoosePixelFormat picks.
+  const int screen = DefaultScreen(Connection());
+  const std::vector<int> chosen = PixelFormatConfigIds(Connection(), screen, false);
+  ASSERT_FALSE(chosen.empty());
+  // Mesa lists a screen's configs by id, the order the formats are numbered (and ties fall) in.
+  EXPECT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
+  EXPECT_EQ(chosen, PixelFormatConfigIds(Connection(), screen, true));
 }
 
 TEST_F(Wgl, AnotherFormatCannotReplaceTheOneSet) {
@@ -97,7 +110,7 @@ TEST_F(Wgl, ChoosePixelFormatRejectsBadRequests) {
        ERROR_INVALID_PIXEL_FORMAT},
   };
   for (const Case& c : cases) {
-    PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     c.change(&pfd);
     SetLastError(0);
     EXPECT_EQ(::ChoosePixelFormat(window.dc(), &pfd), 0) << c.what;
@@ -115,7 +128,7 @@ TEST_F(Wgl, UnknownDeviceContextsAreRejected) {
     stale = gone.dc();
   }
   int unrelated = 0;
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   for (HDC dc : {HDC{nullptr}, stale, reinterpret_cast<HDC>(&unrelated)}) {
     SetLastError(0);
     EXPECT_EQ(::ChoosePixelFormat(dc, &pfd), 0);
@@ -197,7 +210,7 @@ TEST_F(Wgl, MakeCurrentChecksTheDeviceContext) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
   // With the same format set, the second window takes the context.
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   ASSERT_EQ(::SetPixelFormat(second.dc(), first.record().pixelFormat, &pfd), TRUE);
   EXPECT_EQ(::wglMakeCurrent(second.dc(), rc), TRUE) << "last error " << GetLastError();
   EXPECT_EQ(::wglGetCurrentDC(), second.dc());
@@ -268,7 +281,7 @@ TEST_F(Wgl, TheChosenFormatHasTheBuffersAskedForAndNoOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestWindow window;
-    PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+    PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
     pfd.dwFlags = c.flags;
     pfd.cAlphaBits = c.alpha;
     pfd.cDepthBits = c.depth;

@@ -2,7 +2,9 @@
 // synchronous repaint, the canvas, alignment, recreation and destruction.
 #include <gtest/gtest.h>
 
-#include "tests/framework/framework_support.h"
+#include <algorithm>
+
+#include "tests/vcl/vcl_support.h"
 
 namespace {
 
@@ -67,8 +69,9 @@ TEST_F(ControlTest, ShowingTheFormMakesTheWindowsWithTheirParameters) {
   ASSERT_TRUE(Form->HandleAllocated());
   ASSERT_TRUE(Probe->HandleAllocated());
 
+  // The form clips its children out of its own drawing, as the parent of an OpenGL window must.
   const auto& FormWindow = Native(Form->Handle());
-  EXPECT_EQ(FormWindow.style, WS_OVERLAPPEDWINDOW);
+  EXPECT_EQ(FormWindow.style, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
   EXPECT_EQ(FormWindow.parent, nullptr);
   EXPECT_TRUE(FormWindow.visible);
   EXPECT_EQ(FormWindow.width, 300);
@@ -118,6 +121,63 @@ TEST_F(ControlTest, DerivedCreateParamsReachTheBackend) {
   const auto& Window = Native(Own->Handle());
   EXPECT_EQ(Window.classStyle, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC);
   EXPECT_EQ(Window.style, WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_CLIPCHILDREN);
+}
+
+// The whole window, frame and caption included, sits in the middle of the work area (here a
+// task bar at the bottom, then one on the left).
+TEST_F(ControlTest, ADesktopCentredFormCentresItsWholeWindowOnTheWorkArea) {
+  fake.captionFrame = RECT{8, 31, 8, 8};
+  const struct {
+    RECT work;
+    int left, top;
+  } cases[] = {
+      {{0, 0, 1024, 728}, (1024 - 316) / 2, (728 - 239) / 2},
+      {{60, 0, 1024, 768}, 60 + (964 - 316) / 2, (768 - 239) / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.work.left) + "," + std::to_string(c.work.bottom));
+    auto* Centred = new TTestForm(Application);
+    Centred->SetBounds(0, 0, 300, 200);
+    Centred->Position = poDesktopCenter;
+    fake.workArea = c.work;
+    Centred->Show();
+    EXPECT_EQ(Centred->Left(), c.left);
+    EXPECT_EQ(Centred->Top(), c.top);
+    EXPECT_EQ(Native(Centred->Handle()).x, c.left);
+    EXPECT_EQ(Native(Centred->Handle()).y, c.top);
+    delete Centred;
+  }
+}
+
+// A window without CS_OWNDC lends its device contexts from the system's shared cache: the
+// canvas keeps at most one and gives it back when its window goes. A window's own device
+// context is never lent, so there is nothing to give back.
+TEST_F(ControlTest, TheCanvasGivesBackTheDeviceContextsItIsLent) {
+  Form->Show();
+  HWND Window = Probe->Handle();
+  for (int Call = 0; Call < 5; ++Call) EXPECT_EQ(Probe->Canvas().Handle(), Native(Window).dc);
+  Probe->Repaint();
+  Probe->Repaint();
+  EXPECT_LE(fake.lentDcs[Window], 1);
+  Probe->RecreateWnd();
+  EXPECT_EQ(fake.lentDcs[Window], 0) << "the window went with one still lent";
+  Probe->Canvas().Handle();
+  delete Form;
+  Form = nullptr;
+  for (const auto& [Lent, Count] : fake.lentDcs) EXPECT_EQ(Count, 0);
+}
+
+// A window the system will not make is reported by its number and the system's text for it.
+TEST_F(ControlTest, AWindowThatCannotBeMadeIsReportedWithTheSystemsTextBesideTheNumber) {
+  fake.failCreateWindow = ERROR_INVALID_WINDOW_HANDLE;
+  fake.errorTexts[ERROR_INVALID_WINDOW_HANDLE] = "Invalid window handle";
+  try {
+    Form->Show();
+    ADD_FAILURE() << "the form was shown";
+  } catch (const std::runtime_error& Error) {
+    EXPECT_EQ(std::string(Error.what()),
+              "cannot create the window of F (error 1400: Invalid window handle)");
+  }
 }
 
 TEST_F(ControlTest, MessagesAreDispatchedByNumberToTheDerivedControl) {
@@ -228,6 +288,40 @@ TEST_F(ControlTest, MouseEnterOnceUntilTheMouseLeaves) {
   Send(WM_MOUSELEAVE);
   Send(WM_MOUSEMOVE, 0, MakeLParam(3, 3));
   EXPECT_EQ(gLog, (std::vector<std::string>{"enter", "leave", "enter"}));
+}
+
+// With the user's pointer as the backends give it (the fake keeps Windows' rule as the Win32
+// backend makes it): every visit raises one OnMouseEnter and one OnMouseLeave, and a press
+// inside followed by a release outside reaches OnMouseUp, outside the control, without a click.
+TEST_F(ControlTest, ThePointerGivesEnterLeavePairsAndTheReleaseOutside) {
+  Form->Show();
+  ListenToMouse();
+  Probe->OnMouseEnter = [](TObject*) { gLog.push_back("enter"); };
+  Probe->OnMouseLeave = [](TObject*) { gLog.push_back("leave"); };
+  Probe->OnMouseMove = nullptr;
+  auto Dispatch = [&] {
+    MSG Msg;
+    while (fake.PeekMessage(&Msg)) fake.DispatchMessage(&Msg);
+  };
+  const POINT Origin = fake.ClientOrigin(Probe->Handle());
+  gLog.clear();
+  for (int Visit = 0; Visit < 2; ++Visit) {
+    fake.MovePointer(Origin.x + 5, Origin.y + 5);
+    Dispatch();
+    fake.MovePointer(Origin.x + 500, Origin.y + 500);
+    Dispatch();
+  }
+  EXPECT_EQ(gLog, (std::vector<std::string>{"enter", "leave", "enter", "leave"}));
+
+  gLog.clear();
+  fake.MovePointer(Origin.x + 5, Origin.y + 5);
+  fake.LeftButton(true);
+  fake.MovePointer(Origin.x + 500, Origin.y + 500);
+  fake.LeftButton(false);
+  Dispatch();
+  ASSERT_FALSE(gLog.empty());
+  EXPECT_EQ(gLog.back(), "up left {} 500,500");
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "click P"), 0);
 }
 
 TEST_F(ControlTest, MouseActivateAsksTheHandlerAndAnswersItsChoice) {

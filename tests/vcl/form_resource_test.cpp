@@ -1,7 +1,7 @@
 // Reading forms from their resource text: values, objects, fields, events, order, and faults.
 #include <gtest/gtest.h>
 
-#include "tests/framework/framework_support.h"
+#include "tests/vcl/vcl_support.h"
 
 namespace {
 

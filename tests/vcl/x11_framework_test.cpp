@@ -2,7 +2,7 @@
 // its child control, mouse presses reach the control, and a close request ends Run.
 #include <gtest/gtest.h>
 
-#include "tests/framework/framework_support.h"
+#include "tests/vcl/vcl_support.h"
 
 // Xlib's macros (None, Status, True, ...) would clash with the headers above: it comes last.
 // clang-format off
@@ -43,17 +43,7 @@ class FrameworkOnX : public ::testing::Test {
     if (Observer != nullptr) XCloseDisplay(Observer);
   }
 
-  std::vector<Window> Children(Window Parent) {
-    Window Root = 0, Up = 0;
-    Window* List = nullptr;
-    unsigned Count = 0;
-    std::vector<Window> Result;
-    if (XQueryTree(Observer, Parent, &Root, &Up, &List, &Count) != 0) {
-      Result.assign(List, List + Count);
-      if (List != nullptr) XFree(List);
-    }
-    return Result;
-  }
+  std::vector<Window> Children(Window Parent) { return x_client::Children(Observer, Parent); }
 
   // The top-level window whose class is ClassName; 0 when there is none.
   Window TopLevel(const std::string& ClassName) {

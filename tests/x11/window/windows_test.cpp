@@ -5,7 +5,7 @@
 
 #include "windowing_support.h"
 // After gtest, which the support header brings.
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 #include "x_client.h"
 
 namespace windowing_test {
@@ -31,7 +31,9 @@ struct CreateCase {
   unsigned nativeWidth, nativeHeight;
 };
 
-TEST_F(Windows, CreationSendsCreateThenSizeBeforeReturning) {
+// The contract suite checks creation's messages on every backend; here, what X11 makes of them:
+// the size sent during creation for a top-level window too, an empty window's, and the native one.
+TEST_F(Windows, CreationMakesTheNativeWindowAndSendsItsSizeBeforeReturning) {
   const CreateCase cases[] = {
       {"top-level", false, 300, 200, 300, 200},
       {"child", true, 120, 80, 120, 80},
@@ -220,7 +222,7 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
       {"child of a shown window", true, WS_VISIBLE},
   };
   HWND parent = Create(10, 10, 400, 300, nullptr, WS_VISIBLE);
-  const PIXELFORMATDESCRIPTOR pfd = platform::x11::ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   const VisualID defaultVisual = XVisualIDFromVisual(DefaultVisual(other_, DefaultScreen(other_)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,40 +286,39 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
   }
 }
 
-TEST_F(Windows, MoveWindowSendsSizeOnlyWhenTheSizeChanges) {
+// When MoveWindow sends WM_SIZE is the contract suite's; here, the native window follows, an
+// empty size is still sent as 0 x 0, and the server's notifications add no WM_SIZE of their own.
+TEST_F(Windows, MoveWindowMovesTheNativeWindowAndItsNotificationsAddNoSize) {
   HWND parent = Create(0, 0, 400, 300);
   HWND window = Create(10, 10, 100, 50, parent);
   struct Move {
     int x, y, width, height;
-    bool sized;
-  } moves[] = {
-      {30, 40, 100, 50, false},  // moved only
-      {30, 40, 160, 50, true},  {30, 40, 160, 90, true}, {0, 0, 160, 90, false}, {0, 0, 0, 0, true},
-  };
+  } moves[] = {{30, 40, 100, 50}, {30, 40, 160, 90}, {0, 0, 160, 90}, {0, 0, 0, 0}};
   for (const Move& m : moves) {
     SCOPED_TRACE(testing::Message() << m.x << "," << m.y << " " << m.width << "x" << m.height);
     Deliveries().clear();
     ASSERT_TRUE(backend_.MoveWindow(window, m.x, m.y, m.width, m.height));
-    std::vector<Delivered> expected;
-    if (m.sized) expected.push_back({window, WM_SIZE, 0, MakeLParam(m.width, m.height)});
-    EXPECT_EQ(Deliveries(), expected);
-    RECT rect{};
-    ASSERT_TRUE(backend_.GetClientRect(window, &rect));
-    EXPECT_EQ(rect.right, m.width);
-    EXPECT_EQ(rect.bottom, m.height);
     XWindowAttributes attributes = Attributes(window);
     EXPECT_EQ(attributes.x, m.x);
     EXPECT_EQ(attributes.y, m.y);
+    // X has no empty windows; the program sees 0 x 0.
     EXPECT_EQ(attributes.width, std::max(m.width, 1));
     EXPECT_EQ(attributes.height, std::max(m.height, 1));
+    if (m.width == 0) {
+      EXPECT_EQ(Deliveries(), (std::vector<Delivered>{{window, WM_SIZE, 0, MakeLParam(0, 0)}}));
+      RECT rect{-1, -1, -1, -1};
+      ASSERT_TRUE(backend_.GetClientRect(window, &rect));
+      EXPECT_EQ(rect.right, 0);
+      EXPECT_EQ(rect.bottom, 0);
+    }
   }
-  // The server's own notifications of those changes add no further WM_SIZE.
   Deliveries().clear();
   std::vector<MSG> queued = PumpPastMarker(parent);
   EXPECT_TRUE(Only(queued, WM_SIZE).empty());
 }
 
-TEST_F(Windows, RedrawPaintsBeforeReturning) {
+// Synchronous painting is the contract suite's; erasing first, always, is this backend's choice.
+TEST_F(Windows, RedrawErasesWithTheWindowsOwnDcThenPaints) {
   HWND window = Create(0, 0, 64, 64);
   Deliveries().clear();
   ASSERT_TRUE(backend_.RedrawWindow(window));
@@ -327,7 +328,9 @@ TEST_F(Windows, RedrawPaintsBeforeReturning) {
                 {window, WM_PAINT, 0, 0}}));
 }
 
-TEST_F(Windows, DestroySendsDestroyParentFirstWhileEverythingStillExists) {
+// The contract suite checks the order on a window and its child; here, a deeper tree, and the
+// native windows and device contexts that live until the last WM_DESTROY.
+TEST_F(Windows, DestroyKeepsNativeWindowsAndDeviceContextsThroughEveryWmDestroy) {
   HWND top = Create(0, 0, 200, 200);
   HWND child = Create(0, 0, 100, 100, top);
   HWND grandchild = Create(0, 0, 50, 50, child);
@@ -359,9 +362,6 @@ TEST_F(Windows, DestroySendsDestroyParentFirstWhileEverythingStillExists) {
     EXPECT_TRUE(seen[i].nativeExists);
   }
   for (Window native : natives) EXPECT_FALSE(WindowExists(other_, native));
-  ::SetLastError(0);
-  EXPECT_FALSE(backend_.DestroyWindow(child));
-  EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 TEST_F(Windows, DestroyingAgainFromWmDestroyIsHarmless) {

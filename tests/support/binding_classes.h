@@ -1,5 +1,5 @@
 // The binding's classes as data for the tests, built from the chain's table and the classes' own
-// lists. The orders themselves are pinned separately, against literal lists.
+// lists. The orders themselves are pinned separately, against literal lists (tests/glapi).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,8 @@ const std::vector<BindingClass>& Chain();
 enum ChainIndex : std::size_t { TV_BINDING_CHAIN(TV_CHAIN_INDEX) kChainSize };
 #undef TV_CHAIN_INDEX
 static_assert(kChainSize == kBindingChain.size());
+// The top of the chain, TopOfChain's row: the whole chain is this row and everything below.
+inline constexpr std::size_t kTop = kChainSize - 1;
 
 // The lookups of the classes [first, last], in chain order.
 std::vector<std::string> LookupsOf(std::size_t first, std::size_t last);

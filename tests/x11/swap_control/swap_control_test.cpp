@@ -11,7 +11,7 @@
 #include "allocation_counter.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
-#include "tests/platform/test_window.h"
+#include "tests/x11/test_window.h"
 
 // After the test headers: GL/glx.h brings Xlib's macros.
 #include <GL/glx.h>

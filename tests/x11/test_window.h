@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include "control_pixel_format.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 
@@ -51,21 +52,9 @@ class TestWindow {
   HDC dc_ = nullptr;
 };
 
-// The pixel format descriptor the OpenGL control asks for.
-inline PIXELFORMATDESCRIPTOR ControlDescriptor() {
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof(pfd);
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
-}
-
 // Chooses and sets the control's pixel format, then makes a context; nullptr on any failure.
 inline HGLRC MakeContextFor(HDC dc) {
-  const PIXELFORMATDESCRIPTOR pfd = ControlDescriptor();
+  const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
   const int format = ::ChoosePixelFormat(dc, &pfd);
   if (format == 0 || !::SetPixelFormat(dc, format, &pfd)) return nullptr;
   return ::wglCreateContext(dc);

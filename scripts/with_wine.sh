@@ -7,11 +7,9 @@
 # WITH_WINE_XVFB_OPTIONS adds options to the Xvfb command line (e.g. "-extension GLX").
 set -u
 
-# First the private display, from the suite's one Xvfb script; this script runs again under it.
-if [ -z "${WITH_WINE_ON_XVFB:-}" ]; then
-  WITH_WINE_ON_XVFB=1 exec "$(dirname "$0")/../with_xvfb.sh" --screen 1280x1024x24 \
-    --xvfb-options "${WITH_WINE_XVFB_OPTIONS:-}" "$0" "$@"
-fi
+# The display's functions, from the suite's one Xvfb script.
+# shellcheck source=scripts/with_xvfb.sh
+. "$(dirname "$0")/with_xvfb.sh"
 
 settings=()
 while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
@@ -26,9 +24,13 @@ fi
 work=$(mktemp -d)
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+xvfb_start 1280x1024x24 "" "${WITH_WINE_XVFB_OPTIONS:-}" || exit 1
 
 export WINEPREFIX="$work/prefix"
 export WINEARCH=win64

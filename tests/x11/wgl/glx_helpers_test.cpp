@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/x11_glx_internal.h"
@@ -210,8 +211,86 @@ TEST(PixelFormatChoice, PicksTheClosestFormatThatFits) {
       {"bitmap", Descriptor(PFD_DOUBLEBUFFER | PFD_DRAW_TO_BITMAP, 24), 0},
       {"colour index", colorIndex, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ChooseFormat(formats, c.pfd), c.expected) << c.what;
+  // The reading form must answer as the one that sees every trait, whatever it leaves unread.
+  auto reader = [](const std::vector<FormatTraits>& all) {
+    return
+        [&all](std::size_t index, FormatTrait, FormatTraits* traits) { *traits = all.at(index); };
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseFormat(formats, c.pfd), c.expected) << c.what;
+    EXPECT_EQ(ChooseFormatReading(formats.size(), reader(formats), c.pfd), c.expected) << c.what;
+  }
   EXPECT_EQ(ChooseFormat({}, Descriptor(PFD_DOUBLEBUFFER, 24)), 0);
+  EXPECT_EQ(ChooseFormatReading(0, reader({}), Descriptor(PFD_DOUBLEBUFFER, 24)), 0);
+}
+
+TEST(PixelFormatChoice, ReadingOnlyWhatDecidesSkipsLeadersThatDoNotFit) {
+  // The formats that lead on each criterion do not fit (too few colour bits, wrong buffering), and
+  // among equals the first that fits wins; a reader that fills only the trait asked for shows
+  // that nothing unread is weighed.
+  auto format = [](bool doubleBuffer, int color, int depth, bool caveat) {
+    FormatTraits f;
+    f.doubleBuffer = doubleBuffer;
+    f.colorBits = color;
+    f.depthBits = depth;
+    f.caveat = caveat;
+    return f;
+  };
+  const std::vector<FormatTraits> formats = {
+      format(true, 16, 0, false),   // 1: best on every criterion, too few colour bits
+      format(false, 24, 0, false),  // 2: single buffered
+      format(true, 24, 24, true),   // 3: slow
+      format(true, 24, 16, false),  // 4
+      format(true, 24, 24, false),  // 5
+      format(true, 24, 16, false),  // 6: as good as 4
+  };
+  std::size_t reads = 0;
+  auto readOne = [&](std::size_t index, FormatTrait trait, FormatTraits* traits) {
+    ++reads;
+    const FormatTraits& f = formats.at(index);
+    switch (trait) {
+      case FormatTrait::kDoubleBuffer:
+        traits->doubleBuffer = f.doubleBuffer;
+        break;
+      case FormatTrait::kStereo:
+        traits->stereo = f.stereo;
+        break;
+      case FormatTrait::kColor:
+        traits->colorBits = f.colorBits;
+        break;
+      case FormatTrait::kAlpha:
+        traits->alphaBits = f.alphaBits;
+        break;
+      case FormatTrait::kDepth:
+        traits->depthBits = f.depthBits;
+        break;
+      case FormatTrait::kStencil:
+        traits->stencilBits = f.stencilBits;
+        break;
+      case FormatTrait::kAccum:
+        traits->accumBits = f.accumBits;
+        break;
+      case FormatTrait::kAux:
+        traits->auxBuffers = f.auxBuffers;
+        break;
+      case FormatTrait::kSampleBuffers:
+        traits->sampleBuffers = f.sampleBuffers;
+        break;
+      case FormatTrait::kCaveat:
+        traits->caveat = f.caveat;
+        break;
+    }
+  };
+  for (const auto& [pfd, expected] :
+       {std::pair{Descriptor(PFD_DOUBLEBUFFER, 24, 16), 4},
+        std::pair{Descriptor(PFD_DOUBLEBUFFER, 24, 24), 5},
+        std::pair{Descriptor(PFD_DOUBLEBUFFER, 16, 0), 1}, std::pair{Descriptor(0, 24, 0), 2}}) {
+    SCOPED_TRACE(testing::Message() << "depth " << int{pfd.cDepthBits});
+    EXPECT_EQ(ChooseFormat(formats, pfd), expected);
+    reads = 0;
+    EXPECT_EQ(ChooseFormatReading(formats.size(), readOne, pfd), expected);
+    EXPECT_LT(reads, formats.size() * 10) << "not every trait of every format";
+  }
 }
 
 TEST(XErrorMapping, GivesWindowsCodes) {

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# CI's per-frame gate: the instructions per frame of the program and of the reference loop over
+# the same frames (callgrind, Mesa softpipe, a private display), both printed; fails when the
+# program's exceed the reference's by more than 1%. A deterministic figure, not a timed test.
+#
+# usage: bench/gate.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target tallivox reference_loop bench_trace_shim \
+  >/dev/null
+exec bash scripts/with_xvfb.sh python3 bench/instructions.py --build "$build" \
+  --program "$build/tallivox" --per-frame-only --first 20 --last 50 --gate 1.01
