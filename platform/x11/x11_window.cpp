@@ -621,7 +621,7 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
     if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  HWND handle = window->handle;
+  const HWND handle = window->handle;
   state.byNative[native] = handle;
   state.windows.emplace(handle, std::move(record));
   XFlush(display);
