@@ -277,11 +277,17 @@ bool IsSwapBuffers(const GLubyte* name) {
 extern "C" {
 
 // The markers that callgrind is told about. noipa keeps each a real call of its own name (no
-// inlining, and no folding of the two into one).
-__attribute__((noipa)) void tallivox_bench_measure_begin() {
+// inlining, and no folding of the two into one). Clang has no noipa (it warns of an unknown
+// attribute); noinline is enough there, as Clang neither merges nor clones functions by default.
+#if defined(__clang__)
+#define TV_MARKER __attribute__((noinline))
+#else
+#define TV_MARKER __attribute__((noipa))
+#endif
+TV_MARKER void tallivox_bench_measure_begin() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
-__attribute__((noipa)) void tallivox_bench_measure_end() {
+TV_MARKER void tallivox_bench_measure_end() {
   std::atomic_signal_fence(std::memory_order_acq_rel);
 }
 

@@ -18,7 +18,8 @@
 enum TOpenGLVersion : std::uint8_t { TV_OPENGL_VERSIONS(TV_OPENGL_VERSION_ENUMERATOR) };
 #undef TV_OPENGL_VERSION_ENUMERATOR
 
-#define TV_OPENGL_VERSION_ONE(suffix) +1
+// One term of the sum the list spells out; parentheses would end the sum (NOLINT for that).
+#define TV_OPENGL_VERSION_ONE(suffix) +1  // NOLINT(bugprone-macro-parentheses)
 constexpr std::size_t kOpenGLVersionCount = 0 TV_OPENGL_VERSIONS(TV_OPENGL_VERSION_ONE);
 #undef TV_OPENGL_VERSION_ONE
 

@@ -34,7 +34,7 @@ FARPROC ResolveFromLibrary(LPCSTR name);
 // One entry-point variable: named as the command, typed by its prototype, nil at start.
 #define TV_ENTRY_POINT(name) static inline PFN_##name name = nullptr;
 #define TV_RETURN_FALSE_IF_NIL(name) \
-  if (name == nullptr) return false;
+  if ((name) == nullptr) return false;
 #define TV_RESOLVE_FROM_LIBRARY(name)  \
   name = reinterpret_cast<PFN_##name>( \
       unit_opengl_api_library_version_011::ResolveFromLibrary(#name));

@@ -16,6 +16,9 @@ packages=(
   imagemagick                         # screenshots as PNG
   valgrind                            # the benchmark's instructions per frame (callgrind)
   python3-matplotlib                  # the benchmark's frame-time plots
+  clang clang-tidy                    # the Clang build and the static checks (scripts/tidy.sh)
+  dpkg-dev file                       # CPack's Debian package: dpkg-shlibdeps, and file for it
+  lintian desktop-file-utils man-db   # checks of the package, its desktop entry and manual
 )
 
 # --windows: also what the Windows build and its tests under Wine need (64-bit Wine only; no

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tallivox and runs every test. With --sanitize the build uses ASan + UBSan; with
-# --windows it builds tallivox.exe and runs the Windows suite under Wine.
+# --windows it builds tallivox.exe and runs the Windows suite under Wine; with --clang it builds
+# in Release with clang++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,7 @@ fi
 
 build=build
 flags=()
+ctest_flags=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   flags+=(-DTALLIVOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
@@ -24,8 +26,16 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
+# --clang: the whole tree in Release with clang++, and the suite once, on bare Xvfb (the runs
+# under a window manager are the GCC build's). Its compile_commands.json serves scripts/tidy.sh.
+if [ "${1:-}" = "--clang" ]; then
+  build=build-clang
+  flags+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+  ctest_flags+=(--exclude-regex '_openbox$')
+fi
+
 bash scripts/setup.sh
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest --output-on-failure --timeout 900
+ctest --output-on-failure --timeout 900 "${ctest_flags[@]}"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "platform/vcl/controls.h"
 
@@ -93,7 +94,8 @@ void TPublisher::Integer(const std::string& Name, std::function<void(int)> Sette
 
 void TPublisher::Integer(const std::string& Name, std::function<void(int)> Setter,
                          TIdentifiers Constants) {
-  Add(Name, {[Setter, Constants](const TResourceValue& Value, const TMemberTable&) {
+  Add(Name, {[Setter = std::move(Setter), Constants = std::move(Constants)](
+                 const TResourceValue& Value, const TMemberTable&) {
         if (Value.Kind == TResourceValue::vkInteger) return Setter(CheckedInt(Value));
         if (Value.Kind == TResourceValue::vkIdentifier && !Constants.empty()) {
           const long long* Constant = FindIdentifier(Constants, Value.Text);
@@ -106,14 +108,14 @@ void TPublisher::Integer(const std::string& Name, std::function<void(int)> Sette
 }
 
 void TPublisher::String(const std::string& Name, std::function<void(const std::string&)> Setter) {
-  Add(Name, {[Setter](const TResourceValue& Value, const TMemberTable&) {
+  Add(Name, {[Setter = std::move(Setter)](const TResourceValue& Value, const TMemberTable&) {
         if (Value.Kind != TResourceValue::vkString) Expected("a string", Value);
         Setter(Value.Text);
       }});
 }
 
 void TPublisher::Boolean(const std::string& Name, std::function<void(bool)> Setter) {
-  Add(Name, {[Setter](const TResourceValue& Value, const TMemberTable&) {
+  Add(Name, {[Setter = std::move(Setter)](const TResourceValue& Value, const TMemberTable&) {
         if (Value.Kind == TResourceValue::vkIdentifier && Value.Text == "True") return Setter(true);
         if (Value.Kind == TResourceValue::vkIdentifier && Value.Text == "False")
           return Setter(false);
@@ -123,7 +125,8 @@ void TPublisher::Boolean(const std::string& Name, std::function<void(bool)> Sett
 
 void TPublisher::AddIdentifier(const std::string& Name, TIdentifiers Values,
                                std::function<void(long long)> Setter) {
-  Add(Name, {[Setter, Values](const TResourceValue& Value, const TMemberTable&) {
+  Add(Name, {[Setter = std::move(Setter), Values = std::move(Values)](const TResourceValue& Value,
+                                                                      const TMemberTable&) {
         if (Value.Kind != TResourceValue::vkIdentifier)
           Expected("one of " + Choices(Values), Value);
         const long long* Ordinal = FindIdentifier(Values, Value.Text);
@@ -135,7 +138,8 @@ void TPublisher::AddIdentifier(const std::string& Name, TIdentifiers Values,
 
 void TPublisher::AddSet(const std::string& Name, TIdentifiers Elements,
                         std::function<void(const std::vector<long long>&)> Setter) {
-  Add(Name, {[Setter, Elements](const TResourceValue& Value, const TMemberTable&) {
+  Add(Name, {[Setter = std::move(Setter), Elements = std::move(Elements)](
+                 const TResourceValue& Value, const TMemberTable&) {
         if (Value.Kind != TResourceValue::vkSet) Expected("a set [...]", Value);
         std::vector<long long> Items;
         for (const std::string& Element : Value.Elements) {
@@ -149,7 +153,8 @@ void TPublisher::AddSet(const std::string& Name, TIdentifiers Elements,
 }
 
 void TPublisher::AddEvent(const std::string& Name, std::function<bool(const std::any&)> Assign) {
-  Add(Name, {[Assign, Name](const TResourceValue& Value, const TMemberTable& Handlers) {
+  Add(Name, {[Assign = std::move(Assign), Name](const TResourceValue& Value,
+                                                const TMemberTable& Handlers) {
         if (Value.Kind != TResourceValue::vkIdentifier) Expected("a handler name", Value);
         const std::any* Handler = Handlers.FindMethod(Value.Text);
         if (Handler == nullptr) throw std::runtime_error("unknown handler '" + Value.Text + "'");

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/win32/tallivox_resources.h"
+
 // The SDK's side of the bridge: its structure has the layout the program's declaration has.
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == TV_PIXELFORMATDESCRIPTOR_SIZE);
 #define TV_CHECK_SDK_FIELD(field, offset) \
@@ -246,6 +248,16 @@ const wchar_t* ClassFor(const std::u16string& name, UINT style) {
   windowClass.hbrBackground =
       (style & CS_OWNDC) != 0 ? nullptr : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = className.c_str();
+  // The program's icon for the title bar, Alt+Tab and the taskbar; a program without it (a test)
+  // keeps the system's. Looking it up is not the caller's call: its last-error code survives.
+  const DWORD saved = ::GetLastError();
+  windowClass.hIcon =
+      static_cast<HICON>(::LoadImageW(windowClass.hInstance, MAKEINTRESOURCEW(TALLIVOX_ICON_ID),
+                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  windowClass.hIconSm = static_cast<HICON>(
+      ::LoadImageW(windowClass.hInstance, MAKEINTRESOURCEW(TALLIVOX_ICON_ID), IMAGE_ICON,
+                   ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  ::SetLastError(saved);
   if (::RegisterClassExW(&windowClass) == 0) return nullptr;
   return registered.emplace(key, className).first->second.c_str();
 }

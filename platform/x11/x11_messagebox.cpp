@@ -73,7 +73,9 @@ MessageBoxLayout LayoutMessageBox(const std::u32string& text,
       if (end == std::u32string::npos) end = paragraph.size();
       std::u32string word = paragraph.substr(start, end - start);
       start = end + 1;
-      std::u32string joined = line.empty() ? word : line + U' ' + word;
+      std::u32string joined = line;
+      if (!joined.empty()) joined += U' ';
+      joined += word;
       if (fits(joined)) {
         line = std::move(joined);
         continue;

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -110,7 +112,15 @@ PrivateDisplay::PrivateDisplay(const std::string& screen, const std::vector<std:
     if (poll(&wait, 1, 100) == 1 && (size = read(ready[0], got, sizeof got)) <= 0) break;
     number.append(got, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
   }
-  if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  // ":" and the number written into a string of the final size, not ":" + text or an append:
+  // GCC 12 at -O3 takes the string's replace path for an overlapping memcpy there (-Wrestrict,
+  // a known false positive).
+  if (const auto newline = number.find('\n'); newline != std::string::npos) {
+    std::string display(newline + 1, ':');
+    std::copy(number.begin(), number.begin() + static_cast<std::ptrdiff_t>(newline),
+              display.begin() + 1);
+    name_ = std::move(display);
+  }
   close(ready[0]);
 }
 

@@ -85,8 +85,12 @@ def offscreen_gl_window(client=CLIENT):
 
 def screenshot(window):
     """(width, height, rows of (r, g, b)) of an X window, through ImageMagick's PPM output."""
-    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True,
-                          check=True).stdout
+    return ppm(subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True).stdout)
+
+
+def ppm(data):
+    """(width, height, rows of (r, g, b)) of an 8-bit PPM image."""
     fields = []
     position = 0
     while len(fields) < 4:  # P6 width height maxval, separated by whitespace
@@ -103,6 +107,25 @@ def screenshot(window):
     rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
             for y in range(height)]
     return width, height, rows
+
+
+def window_icons(window):
+    """{size: rows of (r, g, b)} of the icons the window shows (_NET_WM_ICON, which Wine sets
+    from the window class's large and small icons)."""
+    # As numbers (xprop draws icons as text art unless told the format).
+    output = run(["xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                  " = $0+\n", "_NET_WM_ICON"])
+    if "=" not in output:
+        return {}
+    values = [int(word) for word in output.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        argb = values[2:2 + width * height]
+        icons[(width, height)] = [[((p >> 16) & 255, (p >> 8) & 255, p & 255)
+                                   for p in argb[y * width:(y + 1) * width]] for y in range(height)]
+        values = values[2 + width * height:]
+    return icons
 
 
 def white(pixel):
@@ -205,6 +228,15 @@ class TallivoxOnWine(WineProgramCase):
             self.assertTrue(caption(window).startswith(CAPTION))
             window, fps = self.wait_for_fps(program)
             self.assertGreater(fps, 0)
+
+            # The window shows the program's own icon (the class icon), large and small.
+            icons = window_icons(window)
+            for size in ((32, 32), (16, 16)):
+                self.assertIn(size, icons, "window icons: %s" % sorted(icons))
+                png = os.path.join(ARGS.icons, "tallivox-%d.png" % size[0])
+                expected = ppm(subprocess.run(["convert", png, "-depth", "8", "ppm:-"],
+                                              capture_output=True, check=True).stdout)[2]
+                self.assertEqual(icons[size], expected, "the %dx%d icon" % size)
 
             gl_window = offscreen_gl_window()
             self.assertIsNotNone(gl_window, run(["xwininfo", "-root", "-tree"]))
@@ -309,6 +341,10 @@ class TallivoxExecutable(WineProgramCase):
             self.assertEqual(reader.wait(30), 0, reader.output())
             output = reader.output()
         lines = output.splitlines()
+        # The program's icon is the file's first icon group, with every size the build made.
+        self.assertIn("ICON_GROUP=1", lines)
+        self.assertIn("ICON_SIZES=" + ",".join(
+            "%sx%s" % (size, size) for size in ARGS.icon_sizes.split(",")), lines)
         for line in ("ProductName=Tallivox", "ProductVersion=0.03", "FileVersion=0.03",
                      "OriginalFilename=tallivox.exe"):
             self.assertIn(line, lines)
@@ -363,5 +399,8 @@ if __name__ == "__main__":
     parser.add_argument("--box-reader", required=True)
     parser.add_argument("--resource-reader", required=True)
     parser.add_argument("--objdump", required=True)
+    parser.add_argument("--icons", required=True, help="the folder of the build's icon files")
+    parser.add_argument("--icon-sizes", required=True,
+                        help="the sizes in tallivox.ico, comma-separated")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

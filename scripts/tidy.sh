@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# clang-tidy over the product code (app, scene, control, glapi, platform) with the checks of the
+# repository's .clang-tidy, in parallel over the files. Fails on any finding.
+#   tidy.sh [BUILD_DIR]   a build configured with CMAKE_EXPORT_COMPILE_COMMANDS=ON (test.sh
+#                         --clang makes build-clang so); default build-tidy, configured here
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build="${1:-build-tidy}"
+if [ ! -f "$build/compile_commands.json" ]; then
+  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+fi
+# The Linux build compiles the x11, fake and vcl parts of the platform; the win32 part is
+# compiled by the mingw-w64 build only, which clang-tidy does not read.
+exec run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$PWD/(app|scene|control|glapi|platform)/"
