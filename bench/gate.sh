@@ -3,12 +3,15 @@
 # the same frames (callgrind, Mesa softpipe, a private display), both printed; fails when the
 # program's exceed the reference's by more than 1%. A deterministic figure, not a timed test.
 #
-# usage: bench/gate.sh
+# usage: bench/gate.sh [BUILD]   BUILD: an existing Release build of the tree to reuse (CI passes
+#                                its Clang build); by default build-bench, configured here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+build="${1:-build-bench}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target tallivox reference_loop bench_trace_shim \
   >/dev/null
 exec bash scripts/with_xvfb.sh python3 bench/instructions.py --build "$build" \
