@@ -109,8 +109,9 @@ const char* FeaturesOfGlCommand(const char* name) {
 }
 
 bool IsOpenGl11Command(const char* name) {
-  const char* features = FeaturesOfGlCommand(name);
-  return HasWord(features, "GL_VERSION_1_0") || HasWord(features, "GL_VERSION_1_1");
+  return AnyWord(FeaturesOfGlCommand(name), [](std::string_view feature) {
+    return feature == "GL_VERSION_1_0" || feature == "GL_VERSION_1_1";
+  });
 }
 
 std::vector<std::string> OpenGl11Commands() {

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -104,13 +104,24 @@ std::vector<int> FormatAttributes(int doubleBuffer, int stereo, int minimumBuffe
   return attributes;
 }
 
+// A set of configs as a sorted vector: built once from the chooser's answer and then only
+// searched, which costs a fraction of a node-based set's allocations.
+using ConfigSet = std::vector<GLXFBConfig>;
+
+bool Contains(const ConfigSet& set, GLXFBConfig config) {
+  return std::binary_search(set.begin(), set.end(), config, std::less<>());
+}
+
 // The configs the chooser finds for `attributes`, or nullopt when it finds none.
-std::optional<std::vector<GLXFBConfig>> ChosenConfigs(Display* display, int screen,
-                                                      const std::vector<int>& attributes) {
+std::optional<ConfigSet> ChosenConfigs(Display* display, int screen,
+                                       const std::vector<int>& attributes) {
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes.data(), &count);
-  std::optional<std::vector<GLXFBConfig>> chosen;
-  if (configs != nullptr && count > 0) chosen.emplace(configs, configs + count);
+  std::optional<ConfigSet> chosen;
+  if (configs != nullptr && count > 0) {
+    chosen.emplace(configs, configs + count);
+    std::sort(chosen->begin(), chosen->end(), std::less<>());
+  }
   if (configs != nullptr) XFree(configs);
   return chosen;
 }
@@ -130,17 +141,14 @@ bool IsFormat(Display* display, GLXFBConfig config) {
 // asked of GLX's chooser in one call where it answers, and read config by config only where it
 // does not.
 std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumerateAll) {
-  std::optional<std::set<GLXFBConfig>> chosen;
-  if (!enumerateAll) {
-    if (auto found = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0))) {
-      chosen.emplace(found->begin(), found->end());
-    }
-  }
+  std::optional<ConfigSet> chosen;
+  if (!enumerateAll)
+    chosen = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0));
   std::vector<GLXFBConfig> formats;
   int count = 0;
   GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
   for (int i = 0; configs != nullptr && i < count; ++i) {
-    if (chosen ? chosen->count(configs[i]) != 0 : IsFormat(display, configs[i])) {
+    if (chosen ? Contains(*chosen, configs[i]) : IsFormat(display, configs[i])) {
       formats.push_back(configs[i]);
     }
   }
@@ -314,11 +322,11 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
         display, context->screen,
         FormatAttributes(anyBuffering ? kDontCare : (doubleBuffer ? True : False),
                          anyStereo ? kDontCare : (stereo ? True : False), pfd->cColorBits, more));
-    return found ? std::set<GLXFBConfig>(found->begin(), found->end()) : std::set<GLXFBConfig>();
+    return found ? std::move(*found) : ConfigSet();
   };
-  const std::set<GLXFBConfig> plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
-  const std::set<GLXFBConfig> multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
-  std::set<GLXFBConfig> fitting;  // with a caveat too: asked only when needed
+  const ConfigSet plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
+  const ConfigSet multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
+  ConfigSet fitting;  // with a caveat too: asked only when needed
   const std::vector<GLXFBConfig>& formats = FormatsOf(display, *context);
 
   enum class Tier { kPlainSingleSampled, kPlain, kAll };
@@ -326,12 +334,12 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     // Where the chooser finds nothing at all, every format is weighed, its traits read.
     if (tier == Tier::kAll) fitting = chosen({});
     const bool readAll = tier == Tier::kAll && fitting.empty();
-    const std::set<GLXFBConfig>& candidates = tier == Tier::kAll ? fitting : plain;
+    const ConfigSet& candidates = tier == Tier::kAll ? fitting : plain;
     std::vector<int> numbers;
     for (std::size_t i = 0; i < formats.size(); ++i) {
       const GLXFBConfig config = formats[i];
-      if (!readAll && candidates.count(config) == 0) continue;
-      if (tier == Tier::kPlainSingleSampled && multisampled.count(config) != 0) continue;
+      if (!readAll && !Contains(candidates, config)) continue;
+      if (tier == Tier::kPlainSingleSampled && Contains(multisampled, config)) continue;
       numbers.push_back(static_cast<int>(i) + 1);
     }
     const int best = ChooseFormatReading(
