@@ -161,7 +161,7 @@ bool ContextCapabilities::Provides(const char* features) const {
     // 1.2 entry points (Mesa's report GL_INVALID_OPERATION where the subset is absent), and the
     // extension string, not the entry points, says whether the subset is supported.
     if (feature == "GL_ARB_imaging" && (major > 1 || (major == 1 && minor >= 2))) return true;
-    return extensions.find(feature) != extensions.end();
+    return HasWord(extensions.c_str(), feature);
   });
 }
 

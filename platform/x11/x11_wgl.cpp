@@ -231,15 +231,7 @@ void LoadCapabilities(Context& context) {
   ParseGlVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)), &caps.major, &caps.minor);
   caps.extensions.clear();
   if (const GLubyte* list = glGetString(GL_EXTENSIONS)) {
-    std::string_view rest(reinterpret_cast<const char*>(list));
-    while (!rest.empty()) {
-      const auto start = rest.find_first_not_of(' ');
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start);
-      const auto end = std::min(rest.find(' '), rest.size());
-      caps.extensions.emplace(rest.substr(0, end));
-      rest.remove_prefix(end);
-    }
+    caps.extensions = reinterpret_cast<const char*>(list);
   } else if (caps.major >= 3) {
     // Core contexts list their extensions one by one.
     auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
@@ -248,7 +240,7 @@ void LoadCapabilities(Context& context) {
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; getStringi != nullptr && i < count; ++i) {
       if (const GLubyte* name = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))) {
-        caps.extensions.emplace(reinterpret_cast<const char*>(name));
+        caps.extensions.append(" ").append(reinterpret_cast<const char*>(name));
       }
     }
   }
