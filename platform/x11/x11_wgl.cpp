@@ -225,6 +225,12 @@ void ReleaseCurrent(Display* display) {
   }
 }
 
+// GLX 1.4's own lookup: the ARB name is a wrapper around it.
+template <class Function>
+Function GlxFunction(const char* name) {
+  return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
+}
+
 // Reads the version and extensions of the context current in this thread.
 void LoadCapabilities(Context& context) {
   ContextCapabilities& caps = context.capabilities;
@@ -234,8 +240,7 @@ void LoadCapabilities(Context& context) {
     caps.extensions = reinterpret_cast<const char*>(list);
   } else if (caps.major >= 3) {
     // Core contexts list their extensions one by one.
-    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetStringi")));
+    auto getStringi = GlxFunction<PFNGLGETSTRINGIPROC>("glGetStringi");
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; getStringi != nullptr && i < count; ++i) {
@@ -253,11 +258,6 @@ SwapControl SwapMechanism(Display* display, int screen) {
   const SwapControl mechanism = ChooseSwapControl(glXQueryExtensionsString(display, screen));
   gSwapMechanisms.emplace(screen, mechanism);
   return mechanism;
-}
-
-template <class Function>
-Function GlxFunction(const char* name) {
-  return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 // The live device context and the display, or nullptr with the last-error code set.
