@@ -142,8 +142,9 @@ bool IsFormat(Display* display, GLXFBConfig config) {
 // does not.
 std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumerateAll) {
   std::optional<ConfigSet> chosen;
-  if (!enumerateAll)
+  if (!enumerateAll) {
     chosen = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0));
+  }
   std::vector<GLXFBConfig> formats;
   int count = 0;
   GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
