@@ -109,8 +109,9 @@ const char* FeaturesOfGlCommand(const char* name) {
 }
 
 bool IsOpenGl11Command(const char* name) {
-  const char* features = FeaturesOfGlCommand(name);
-  return HasWord(features, "GL_VERSION_1_0") || HasWord(features, "GL_VERSION_1_1");
+  return AnyWord(FeaturesOfGlCommand(name), [](std::string_view feature) {
+    return feature == "GL_VERSION_1_0" || feature == "GL_VERSION_1_1";
+  });
 }
 
 std::vector<std::string> OpenGl11Commands() {
@@ -160,7 +161,7 @@ bool ContextCapabilities::Provides(const char* features) const {
     // 1.2 entry points (Mesa's report GL_INVALID_OPERATION where the subset is absent), and the
     // extension string, not the entry points, says whether the subset is supported.
     if (feature == "GL_ARB_imaging" && (major > 1 || (major == 1 && minor >= 2))) return true;
-    return extensions.find(feature) != extensions.end();
+    return HasWord(extensions.c_str(), feature);
   });
 }
 

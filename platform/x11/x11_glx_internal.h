@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,7 +41,10 @@ bool ParseGlVersion(const char* text, int* major, int* minor);
 struct ContextCapabilities {
   int major = 0;
   int minor = 0;
-  std::set<std::string, std::less<>> extensions;
+  // Space-separated, as the driver lists them: a name is searched in it only when the version
+  // does not answer, a few times in a context's life, which costs less than building a set of
+  // several hundred names for each context.
+  std::string extensions;
 
   // True when one of the features (as FeaturesOfGlCommand gives them) is met by this context;
   // the ARB_imaging commands count as part of every version from 1.2 on.

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -104,13 +104,24 @@ std::vector<int> FormatAttributes(int doubleBuffer, int stereo, int minimumBuffe
   return attributes;
 }
 
+// A set of configs as a sorted vector: built once from the chooser's answer and then only
+// searched, which costs a fraction of a node-based set's allocations.
+using ConfigSet = std::vector<GLXFBConfig>;
+
+bool Contains(const ConfigSet& set, GLXFBConfig config) {
+  return std::binary_search(set.begin(), set.end(), config, std::less<>());
+}
+
 // The configs the chooser finds for `attributes`, or nullopt when it finds none.
-std::optional<std::vector<GLXFBConfig>> ChosenConfigs(Display* display, int screen,
-                                                      const std::vector<int>& attributes) {
+std::optional<ConfigSet> ChosenConfigs(Display* display, int screen,
+                                       const std::vector<int>& attributes) {
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes.data(), &count);
-  std::optional<std::vector<GLXFBConfig>> chosen;
-  if (configs != nullptr && count > 0) chosen.emplace(configs, configs + count);
+  std::optional<ConfigSet> chosen;
+  if (configs != nullptr && count > 0) {
+    chosen.emplace(configs, configs + count);
+    std::sort(chosen->begin(), chosen->end(), std::less<>());
+  }
   if (configs != nullptr) XFree(configs);
   return chosen;
 }
@@ -130,17 +141,15 @@ bool IsFormat(Display* display, GLXFBConfig config) {
 // asked of GLX's chooser in one call where it answers, and read config by config only where it
 // does not.
 std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumerateAll) {
-  std::optional<std::set<GLXFBConfig>> chosen;
+  std::optional<ConfigSet> chosen;
   if (!enumerateAll) {
-    if (auto found = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0))) {
-      chosen.emplace(found->begin(), found->end());
-    }
+    chosen = ChosenConfigs(display, screen, FormatAttributes(kDontCare, kDontCare, 0));
   }
   std::vector<GLXFBConfig> formats;
   int count = 0;
   GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
   for (int i = 0; configs != nullptr && i < count; ++i) {
-    if (chosen ? chosen->count(configs[i]) != 0 : IsFormat(display, configs[i])) {
+    if (chosen ? Contains(*chosen, configs[i]) : IsFormat(display, configs[i])) {
       formats.push_back(configs[i]);
     }
   }
@@ -217,30 +226,27 @@ void ReleaseCurrent(Display* display) {
   }
 }
 
+// GLX 1.4's own lookup: the ARB name is a wrapper around it.
+template <class Function>
+Function GlxFunction(const char* name) {
+  return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
+}
+
 // Reads the version and extensions of the context current in this thread.
 void LoadCapabilities(Context& context) {
   ContextCapabilities& caps = context.capabilities;
   ParseGlVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)), &caps.major, &caps.minor);
   caps.extensions.clear();
   if (const GLubyte* list = glGetString(GL_EXTENSIONS)) {
-    std::string_view rest(reinterpret_cast<const char*>(list));
-    while (!rest.empty()) {
-      const auto start = rest.find_first_not_of(' ');
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start);
-      const auto end = std::min(rest.find(' '), rest.size());
-      caps.extensions.emplace(rest.substr(0, end));
-      rest.remove_prefix(end);
-    }
+    caps.extensions = reinterpret_cast<const char*>(list);
   } else if (caps.major >= 3) {
     // Core contexts list their extensions one by one.
-    auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetStringi")));
+    auto getStringi = GlxFunction<PFNGLGETSTRINGIPROC>("glGetStringi");
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; getStringi != nullptr && i < count; ++i) {
       if (const GLubyte* name = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))) {
-        caps.extensions.emplace(reinterpret_cast<const char*>(name));
+        caps.extensions.append(" ").append(reinterpret_cast<const char*>(name));
       }
     }
   }
@@ -253,11 +259,6 @@ SwapControl SwapMechanism(Display* display, int screen) {
   const SwapControl mechanism = ChooseSwapControl(glXQueryExtensionsString(display, screen));
   gSwapMechanisms.emplace(screen, mechanism);
   return mechanism;
-}
-
-template <class Function>
-Function GlxFunction(const char* name) {
-  return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 // The live device context and the display, or nullptr with the last-error code set.
@@ -314,11 +315,11 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
         display, context->screen,
         FormatAttributes(anyBuffering ? kDontCare : (doubleBuffer ? True : False),
                          anyStereo ? kDontCare : (stereo ? True : False), pfd->cColorBits, more));
-    return found ? std::set<GLXFBConfig>(found->begin(), found->end()) : std::set<GLXFBConfig>();
+    return found ? std::move(*found) : ConfigSet();
   };
-  const std::set<GLXFBConfig> plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
-  const std::set<GLXFBConfig> multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
-  std::set<GLXFBConfig> fitting;  // with a caveat too: asked only when needed
+  const ConfigSet plain = chosen({GLX_CONFIG_CAVEAT, GLX_NONE});
+  const ConfigSet multisampled = chosen({GLX_SAMPLE_BUFFERS, 1});
+  ConfigSet fitting;  // with a caveat too: asked only when needed
   const std::vector<GLXFBConfig>& formats = FormatsOf(display, *context);
 
   enum class Tier { kPlainSingleSampled, kPlain, kAll };
@@ -326,12 +327,12 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     // Where the chooser finds nothing at all, every format is weighed, its traits read.
     if (tier == Tier::kAll) fitting = chosen({});
     const bool readAll = tier == Tier::kAll && fitting.empty();
-    const std::set<GLXFBConfig>& candidates = tier == Tier::kAll ? fitting : plain;
+    const ConfigSet& candidates = tier == Tier::kAll ? fitting : plain;
     std::vector<int> numbers;
     for (std::size_t i = 0; i < formats.size(); ++i) {
       const GLXFBConfig config = formats[i];
-      if (!readAll && candidates.count(config) == 0) continue;
-      if (tier == Tier::kPlainSingleSampled && multisampled.count(config) != 0) continue;
+      if (!readAll && !Contains(candidates, config)) continue;
+      if (tier == Tier::kPlainSingleSampled && Contains(multisampled, config)) continue;
       numbers.push_back(static_cast<int>(i) + 1);
     }
     const int best = ChooseFormatReading(

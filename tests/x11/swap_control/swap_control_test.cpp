@@ -1,7 +1,7 @@
 // wglSwapIntervalEXT where the server advertises GLX swap control, as every desktop driver does.
 // Xvfb advertises none, so this program links its own GLX_EXT_swap_control in front of the
 // system library's: the layer finds it through glXQueryExtensionsString and
-// glXGetProcAddressARB, and its glXSwapIntervalEXT sends a real request about the drawable, as a
+// glXGetProcAddress, and its glXSwapIntervalEXT sends a real request about the drawable, as a
 // driver's may, so that the server can refuse it.
 #include <gtest/gtest.h>
 
@@ -51,12 +51,12 @@ extern "C" const char* glXQueryExtensionsString(Display* display, int screen) {
   return extensions.c_str();
 }
 
-extern "C" __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
+extern "C" __GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
   if (std::string(reinterpret_cast<const char*>(name)) == "glXSwapIntervalEXT") {
     return reinterpret_cast<__GLXextFuncPtr>(&FakeSwapIntervalExt);
   }
   using Lookup = __GLXextFuncPtr (*)(const GLubyte*);
-  return SystemGlx<Lookup>("glXGetProcAddressARB")(name);
+  return SystemGlx<Lookup>("glXGetProcAddress")(name);
 }
 
 namespace platform::x11 {

@@ -72,7 +72,7 @@ TEST(ContextProvides, ByVersionOrByAdvertisedExtension) {
   ContextCapabilities gl21;
   gl21.major = 2;
   gl21.minor = 1;
-  gl21.extensions = {"GL_ARB_vertex_array_object", "GL_EXT_direct_state_access"};
+  gl21.extensions = "GL_ARB_vertex_array_object GL_EXT_direct_state_access";
   ContextCapabilities gl45;
   gl45.major = 4;
   gl45.minor = 5;
@@ -115,7 +115,7 @@ TEST(ContextProvides, TheImagingSubsetFromVersion12On) {
     ContextCapabilities caps;
     caps.major = c.major;
     caps.minor = c.minor;
-    if (c.advertised) caps.extensions.insert("GL_ARB_imaging");
+    if (c.advertised) caps.extensions = "GL_ARB_imaging";
     EXPECT_EQ(caps.Provides("GL_ARB_imaging"), c.provided)
         << c.major << "." << c.minor << (c.advertised ? " with" : " without") << " the extension";
     // Only the imaging subset is tied to a version this way.

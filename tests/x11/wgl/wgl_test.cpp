@@ -331,6 +331,13 @@ TEST_F(Wgl, GetProcAddressAnswersOnlyForWhatTheCurrentContextProvides) {
   EXPECT_NE(shader, 0u);
   deleteShader(shader);
 
+  // Names that only an extension provides, found in the driver's own list: the binding's 2.1
+  // class asks for these three, and Mesa advertises debug output everywhere.
+  for (const char* name : {"glEnableVertexArrayEXT", "glVertexArrayVertexAttribOffsetEXT",
+                           "glDebugMessageCallbackARB"}) {
+    EXPECT_NE(::wglGetProcAddress(name), nullptr) << name;
+  }
+
   EXPECT_EQ(::wglGetProcAddress("wglSwapIntervalEXT"),
             reinterpret_cast<PROC>(&::wglSwapIntervalEXT));
   EXPECT_EQ(::wglGetProcAddress("wglGetSwapIntervalEXT"),
