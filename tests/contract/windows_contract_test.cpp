@@ -131,6 +131,31 @@ class BackendContract : public ::testing::TestWithParam<contract::Factory> {
     return false;
   }
 
+  // Dispatches until nothing has come for 200 ms: a window manager maps, reparents and exposes a
+  // new window after ShowWindow has returned, and a late exposure is a paint of its own. False
+  // when the queue never goes quiet within `seconds`.
+  bool Settle(double seconds = 3) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    auto quietSince = Clock::now();
+    while (Clock::now() < deadline) {
+      MSG msg{};
+      int taken = 0;
+      while (taken < 1000 && Backend().PeekMessage(&msg)) {
+        Backend().DispatchMessage(&msg);
+        ++taken;
+      }
+      if (taken == 1000) return false;
+      if (taken > 0) {
+        quietSince = Clock::now();
+      } else if (Clock::now() - quietSince >= std::chrono::milliseconds(200)) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   bool Exists(HWND window) {
     RECT rect{};
     return Backend().GetClientRect(window, &rect) != FALSE;
@@ -186,7 +211,7 @@ TEST_P(BackendContract, RepaintIsSynchronousAndAnyEraseComesFirst) {
   HWND top = Create(0, 0, 120, 80);
   ASSERT_NE(top, nullptr);
   Backend().ShowWindow(top, SW_SHOW);
-  ASSERT_TRUE(Drain()) << "the queue never empties: a paint that is never validated?";
+  ASSERT_TRUE(Settle()) << "the queue never goes quiet: a paint that is never validated?";
   const HDC dc = Backend().GetDC(top);
   ASSERT_NE(dc, nullptr);
   const std::vector<std::string> paint = {"first WM_PAINT"};
