@@ -311,7 +311,7 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   const bool doubleBuffer = (pfd->dwFlags & PFD_DOUBLEBUFFER) != 0;
   const bool stereo = (pfd->dwFlags & PFD_STEREO) != 0;
   auto chosen = [&](std::initializer_list<int> more) {
-    const auto found = ChosenConfigs(
+    auto found = ChosenConfigs(
         display, context->screen,
         FormatAttributes(anyBuffering ? kDontCare : (doubleBuffer ? True : False),
                          anyStereo ? kDontCare : (stereo ? True : False), pfd->cColorBits, more));
