@@ -489,6 +489,62 @@ def callgrind_own_costs(text, program):
     return found
 
 
+def callgrind_outside(text, inside):
+    """Splits a callgrind dump's instructions between a part of the process (the objects for
+    which inside(object) is true, e.g. the renderer) and the rest. The part's work is its
+    objects' own instructions plus what they call elsewhere (the C library's memset on the
+    renderer's behalf is the renderer's); as callgrind gives each call's inclusive cost, that is
+    the inclusive cost of every call from an outside object into the part, plus the part's own
+    instructions not reached through such a call (a thread of its own).
+
+    Returns (instructions outside, {outside object: its own instructions less those spent on
+    the part's behalf})."""
+    names = {}
+    own = {}  # object -> own instructions
+    entered = 0  # inclusive cost of calls from outside into the part
+    on_behalf = {}  # outside object -> inclusive cost of calls from the part into it
+    current = call_target = None
+    pending = False
+    for line in text.splitlines():
+        if not line:
+            continue
+        head = line[0]
+        if head.isdigit() or head in "+-*":
+            fields = line.split()
+            cost = int(fields[1]) if len(fields) > 1 else 0
+            if pending:
+                pending = False
+                target = call_target if call_target is not None else current
+                if not inside(current) and inside(target):
+                    entered += cost
+                elif inside(current) and not inside(target):
+                    on_behalf[target] = on_behalf.get(target, 0) + cost
+            else:
+                own[current] = own.get(current, 0) + cost
+            continue
+        key, _, value = line.partition("=")
+        if key in ("ob", "cob"):
+            value = value.strip()
+            if value.startswith("("):
+                number, _, rest = value.partition(")")
+                if rest.strip():
+                    names[number] = rest.strip()
+                value = names.get(number, number)
+            if key == "ob":
+                current, call_target = value, None
+            else:
+                call_target = value
+        elif key == "fn":
+            call_target = None
+        elif key == "calls":
+            pending = True
+    total = sum(own.values())
+    part_own = sum(n for ob, n in own.items() if inside(ob))
+    part = max(entered, part_own)
+    outside = {ob: max(0, n - on_behalf.get(ob, 0)) for ob, n in own.items() if not inside(ob)}
+    return total - part, outside
+
+
 def presents(trace):
     """The times at which frames reached the screen when the swaps themselves are not seen: the
     image puts to the drawable that received the most of them (a software renderer presents each

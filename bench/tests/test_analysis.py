@@ -179,6 +179,28 @@ def made_up_frames(rng, n, mean_us=1000.0, stutter_every=97):
             for i in range(n)]
 
 
+class CallgrindOutside(unittest.TestCase):
+    def test_the_renderers_work_includes_what_it_calls_elsewhere(self):
+        # main (program, 3 own) calls glClear in libGL (10 own), which calls the driver's clear
+        # (400 own), which calls memset in libc (100 own); main also calls strlen (7 own). Call
+        # lines carry inclusive costs.
+        dump = ("events: Ir\nsummary: 520\n"
+                "ob=(1) /b/tallivox\nfl=(1) a.cpp\nfn=(1) main\n10 3\n"
+                "cob=(2) /lib/libGL.so\ncfn=(2) glClear\ncalls=1 0\n11 510\n"
+                "cob=(4) /lib/libc.so\ncfn=(5) strlen\ncalls=1 0\n12 7\n"
+                "ob=(2)\nfn=(2)\n0 10\ncob=(3) /lib/dri/driver.so\ncfn=(3) clear\ncalls=2 0\n"
+                "+1 500\n"
+                "ob=(3)\nfn=(3)\n0 400\ncob=(4)\ncfn=(4) memset\ncalls=1 0\n+2 100\n"
+                "ob=(4)\nfn=(4)\n0 100\nfn=(5)\n0 7\n")
+        driver = "/lib/dri/driver.so"
+        total, objects = ba.callgrind_outside(dump, lambda ob: ob == driver)
+        self.assertEqual(total, 20)  # main 3, libGL 10, strlen 7; the memset is the driver's
+        self.assertEqual(objects, {"/b/tallivox": 3, "/lib/libGL.so": 10, "/lib/libc.so": 7})
+        # Nothing inside: everything is outside, and adds up to the dump's total.
+        total, objects = ba.callgrind_outside(dump, lambda ob: False)
+        self.assertEqual(total, ba.callgrind_events(dump)["Ir"])
+
+
 class FrameTimes(unittest.TestCase):
     def test_percentiles_interpolate_between_ranks(self):
         ordered = [10, 20, 30, 40, 50]
