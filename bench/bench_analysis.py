@@ -22,6 +22,7 @@ class Trace:
         self.puts = []  # (time_ns, drawable): images put to a drawable
         self.dropped_swaps = 0
         self.dropped_titles = 0
+        self.dropped_puts = 0
 
 
 def parse_trace(text):
@@ -40,6 +41,8 @@ def parse_trace(text):
             trace.dropped_swaps = int(line.split()[3])
         elif line.startswith("titles "):
             trace.dropped_titles = int(line.split()[3])
+        elif line.startswith("puts "):
+            trace.dropped_puts = int(line.split()[3])
         else:
             key, _, value = line.partition(" ")
             if key in ("launch_ns", "load_ns", "exit_ns"):

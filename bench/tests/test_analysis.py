@@ -347,6 +347,7 @@ class Misc(unittest.TestCase):
         trace = ba.parse_trace("puts 5 dropped 0\np 100 0x40001\np 150 0x800016\n"
                                "p 250 0x800016\np 260 0x40001\np 350 0x800016\n")
         self.assertEqual(ba.presents(trace), [150, 250, 350])
+        self.assertEqual(ba.parse_trace("puts 3 dropped 7\n").dropped_puts, 7)
         self.assertEqual(ba.presents(ba.parse_trace("swaps 0 dropped 0\n")), [])
 
     def test_spread_text_is_median_low_and_high(self):
