@@ -498,9 +498,9 @@ def summarise(say, size, rounds, sides, args, loads, cores, warmup_ns):
     if args.against_itself:
         verdict = ba.same_verdict(rate, 1 - TARGET_RATIO, is_loaded)
         verdicts = {"same rate": verdict}
-        say(f"  verdict: {verdict} (no difference: the rate ratio's interval holds 1 and lies "
-            f"within {TARGET_RATIO}..{1 / TARGET_RATIO:.4f}, narrow enough to see the frame-rate "
-            "goal's 2%)")
+        say(f"  verdict: {verdict} (\"no difference\" needs the rate ratio's interval to hold 1 and "
+            f"lie within {TARGET_RATIO}..{1 / TARGET_RATIO:.4f}: narrow enough to see the "
+            "frame-rate goal's 2%)")
     else:
         verdict = ba.goal_verdict(rate, TARGET_RATIO, True, is_loaded)
         first_verdict = ba.goal_verdict(first, FIRST_FRAME_TARGET, False, is_loaded)
@@ -509,7 +509,8 @@ def summarise(say, size, rounds, sides, args, loads, cores, warmup_ns):
             f"(goal: ratio <= {FIRST_FRAME_TARGET}) {first_verdict}")
         worst = [r[key_b].agreement for r, _ in rounds if r[key_b].agreement is not None]
         bad_exit = sum(1 for r, _ in rounds if r[key_b].exit_status != 0)
-        say(f"  program caption vs swaps: worst {fmt(max(worst) * 100 if worst else None, '.2f', 1)}%"
+        worst_text = fmt(max(worst) * 100 if worst else None, '.2f', 1)
+        say(f"  program caption vs swaps: worst {worst_text}%"
             f" (target <= {AGREEMENT * 100:g}%); runs not ending with status 0: {bad_exit}")
     if is_loaded:
         say(f"  (inconclusive: the load average exceeded the {cores} CPUs during the run)")

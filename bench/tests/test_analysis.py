@@ -279,7 +279,8 @@ class Intervals(unittest.TestCase):
         (a bootstrap of one round cannot see that drift, so one round has none)."""
         rng = random.Random(seed)
         drift = 0.05 if count > 1 else 0.0
-        return [[t * scale for t in made_up_frames(rng, n, 1000 * rng.uniform(1 - drift, 1 + drift))]
+        return [[t * scale for t in made_up_frames(rng, n, 1000 * rng.uniform(1 - drift,
+                                                                               1 + drift))]
                 for _ in range(count)]
 
     def test_two_samples_of_one_source_show_no_difference(self):
