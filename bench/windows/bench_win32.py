@@ -222,7 +222,7 @@ def summary_lines(rounds):
                 f"(rounds {bench.fmt(low, '.3f', 1)}..{bench.fmt(high, '.3f', 1)}; "
                 f"by CPU per frame {bench.fmt(by_cpu, '.3f', 5)})")
         if goal is not None and by_rate is not None:
-            text += f"  goal >= {goal}: {'met' if by_rate >= goal else 'MISSED'}"
+            text += f"  (goal >= {goal}: judged by the interval below)"
         lines.append(text)
         return by_rate
 
