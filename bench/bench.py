@@ -512,6 +512,8 @@ def summarise(say, size, rounds, sides, args, loads, cores, warmup_ns):
         worst_text = fmt(max(worst) * 100 if worst else None, '.2f', 1)
         say(f"  program caption vs swaps: worst {worst_text}%"
             f" (target <= {AGREEMENT * 100:g}%); runs not ending with status 0: {bad_exit}")
+    dropped = sum(n for r, _ in rounds for run in r.values() for n in run.dropped.values())
+    say(f"  trace events dropped (the shim had no room for them): {dropped}")
     if is_loaded:
         say(f"  (inconclusive: the load average exceeded the {cores} CPUs during the run)")
 

@@ -381,6 +381,8 @@ def main():
             sense = "above 1: faster" if name == "mean_fps" else "above 1: longer frames"
             say(f"  {name:<9} {interval.text() if interval else '- (too few rounds or frames)'}"
                 f"  ({sense})")
+    dropped = sum(n for r in rounds for run in r.values() for n in run.dropped.values())
+    say(f"trace events dropped (the shim had no room for them): {dropped}")
     rate = comparisons[f"{PROGRAM} / {against}"]["mean_fps"]
     verdict = ba.goal_verdict(rate, TARGET_RATIO, True, is_loaded)
     say(f"verdict: frame rate against the {against} loop (goal: ratio >= {TARGET_RATIO}) "
