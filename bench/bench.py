@@ -223,18 +223,10 @@ def describe_distribution(label, d, width=11):
             f"  1% low {figure(d.low_1pct_fps, '.1f', 9, 99)} fps  mean {d.mean_fps:7.1f} fps")
 
 
-def p_statistic(p):
-    """The p-th percentile of frame times, where the sample carries it (else None)."""
-    def statistic(frame_us):
-        if len(frame_us) < ba.frames_needed(p):
-            return None
-        return ba.percentile(sorted(frame_us), p)
-    return statistic
-
-
 # The ratios read between two sides (second over first): the mean rate (above 1: the second
 # side is faster) and frame-time percentiles (above 1: its frames are longer).
-RATIOS = [("mean_fps", ba.mean_rate), ("p50_us", p_statistic(50)), ("p99_us", p_statistic(99))]
+RATIOS = [("mean_fps", ba.mean_rate), ("p50_us", ba.percentile_statistic(50)),
+          ("p99_us", ba.percentile_statistic(99))]
 
 
 def compare_sides(rounds_a, rounds_b):

@@ -334,6 +334,14 @@ def _blocks(values, block):
     return [values[i:i + block] for i in range(0, len(values), block)]
 
 
+def _resample(rng, blocks, n):
+    """n values drawn as whole blocks (the last cut short): a resample as large as the sample."""
+    drawn = []
+    while len(drawn) < n:
+        drawn += rng.choice(blocks)
+    return drawn[:n]
+
+
 def interval_by_bootstrap(a_us, b_us, statistic, seed=BOOTSTRAP_SEED):
     """statistic(b) / statistic(a) with a 95% percentile interval from resampling blocks of
     frames of each sample (fixed seed: the same frames give the same interval). For one round,
@@ -342,12 +350,20 @@ def interval_by_bootstrap(a_us, b_us, statistic, seed=BOOTSTRAP_SEED):
     blocks_a, blocks_b = _blocks(list(a_us), BOOTSTRAP_BLOCK), _blocks(list(b_us), BOOTSTRAP_BLOCK)
     ratios = []
     for _ in range(BOOTSTRAP_RESAMPLES):
-        a = [t for _ in blocks_a for t in rng.choice(blocks_a)]
-        b = [t for _ in blocks_b for t in rng.choice(blocks_b)]
-        ratios.append(statistic(b) / statistic(a))
+        ratios.append(statistic(_resample(rng, blocks_b, len(b_us))) /
+                      statistic(_resample(rng, blocks_a, len(a_us))))
     ratios.sort()
     return Interval(statistic(b_us) / statistic(a_us), percentile(ratios, 2.5),
                     percentile(ratios, 97.5), "block bootstrap of one round's frames")
+
+
+def percentile_statistic(p):
+    """The p-th percentile of frame times where the sample carries it, else None."""
+    def statistic(frame_us):
+        if len(frame_us) < frames_needed(p):
+            return None
+        return percentile(sorted(frame_us), p)
+    return statistic
 
 
 def mean_rate(frame_us):

@@ -305,6 +305,15 @@ class Intervals(unittest.TestCase):
                 self.assertTrue(p50.contains(1.1), p50.text())
                 self.assertEqual(ba.goal_verdict(rate, 0.98, True, loaded=False), "missed")
 
+    def test_a_round_just_large_enough_for_its_tail_gives_an_interval(self):
+        # 301 frames: blocks of 50 leave one of a single frame; every resample must still have
+        # the sample's size, or its p99 could not be taken.
+        a, b = self.rounds(7, 1, 301), self.rounds(8, 1, 301)
+        interval = ba.compare(a, b, ba.percentile_statistic(99))
+        self.assertLessEqual(interval.low, interval.value)
+        self.assertLessEqual(interval.value, interval.high)
+        self.assertIsNone(ba.percentile_statistic(99)(a[0][:299]))
+
     def test_the_interval_is_the_same_every_time(self):
         a, b = self.rounds(5, 1, 1000), self.rounds(6, 1, 1000)
         first, second = ba.compare(a, b, ba.mean_rate), ba.compare(a, b, ba.mean_rate)
