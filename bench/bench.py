@@ -445,7 +445,8 @@ def main():
         stored["where"] = (f"Linux, Xvfb, renderer {report['meta']['renderer'] or 'unknown'}; "
                            f"commit {(report['meta']['commit'] or '?')[:12]}")
         stored["when"] = (f"{started.strftime('%Y-%m-%d %H:%M UTC')}, load average up to "
-                          f"{max(loads):.2f} on {cores} CPUs")
+                          f"{max(loads):.2f} on {cores} CPUs" +
+                          (" (taken under load)" if is_loaded else ""))
         times_path = base + "-frame-times.json.gz"
         report["frame_times"] = os.path.basename(times_path)
         os.makedirs(out_dir, exist_ok=True)

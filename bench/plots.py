@@ -35,7 +35,8 @@ def _ms(value_us):
 def legend(label, figures, pooled_rounds=None):
     """A curve's label: n, span and the report's percentiles (a tail the sample cannot carry
     shows as "-")."""
-    where = f" ({pooled_rounds} rounds pooled)" if pooled_rounds else ""
+    where = ("" if not pooled_rounds else " (its one round)" if pooled_rounds == 1 else
+             f" ({pooled_rounds} rounds pooled)")
     return (f"{label}{where}\nn {figures['frames']} frames over {figures['span_s']:.2f} s, "
             f"mean {figures['mean_fps']:.0f} fps\np50 {_ms(figures['p50_us'])}, "
             f"p99 {_ms(figures['p99_us'])}, p99.9 {_ms(figures['p999_us'])} ms")

@@ -433,7 +433,8 @@ def main():
             "where": f"{wine_version} on Xvfb, Mesa software rendering; frame times from the "
                      "renderer's image puts",
             "when": f"{started.strftime('%Y-%m-%d %H:%M UTC')}, load average up to "
-                    f"{max(loads):.2f} on {cores} CPUs",
+                    f"{max(loads):.2f} on {cores} CPUs" +
+                    (" (taken under load)" if is_loaded else ""),
             "series": [{
                 "name": size, "labels": {side: side for side in plotted},
                 "caption": f"window {size}", "plotted_round": index,
