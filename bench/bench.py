@@ -380,6 +380,7 @@ def main():
             say(f"== window {size}" + (f" ({resized_side}'s window resized to it after it "
                                         "appeared)" if resize else ""))
             rounds = []
+            round_loads = []  # the one-minute load average at the end of each round
             for round_index in range(1, args.rounds + 1):
                 order = [key_a, key_b]
                 if round_index % 2 == 0:
@@ -414,9 +415,12 @@ def main():
                     f"{fmt(length and length / 1e9, '.3f', 1)} s of each):")
                 for r in (a, b):
                     say("    " + describe_distribution(r.side, r.distribution))
+                round_loads.append(round(os.getloadavg()[0], 2))
                 rounds.append((runs, rate))
             report["sizes"][size], series = summarise(say, size, rounds, sides, args, loads,
                                                       cores, warmup_ns)
+            for record, load in zip(report["sizes"][size]["rounds"], round_loads):
+                record["load_1min"] = load
             stored["series"].append(series)
 
     load_after = os.getloadavg()
