@@ -495,8 +495,8 @@ def summarise(say, size, rounds, sides, args, loads, cores, warmup_ns):
     if args.against_itself:
         verdict = ba.same_verdict(rate, 1 - TARGET_RATIO, is_loaded)
         verdicts = {"same rate": verdict}
-        say(f"  verdict: {verdict} (\"no difference\" needs the rate ratio's interval to hold 1 and "
-            f"lie within {TARGET_RATIO}..{1 / TARGET_RATIO:.4f}: narrow enough to see the "
+        say(f"  verdict: {verdict} (\"no difference\" needs the rate ratio's interval to hold 1 "
+            f"and lie within {TARGET_RATIO}..{1 / TARGET_RATIO:.4f}: narrow enough to see the "
             "frame-rate goal's 2%)")
     else:
         verdict = ba.goal_verdict(rate, TARGET_RATIO, True, is_loaded)
