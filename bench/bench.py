@@ -125,11 +125,11 @@ def run_one(tools, side, size, resize, seconds, workdir, tag, kind=None):
             if tools.probe_run("resize", window, width, height).returncode != 0:
                 run.error = "the window could not be resized"
         cpu_start, time_start = process_cpu(process.pid), time.monotonic_ns()
+        # Both kinds are watched, so that the watching costs each side the same; the reference's
+        # rates come from its output, the program's from its caption.
+        watched = tools.probe_run("watch", window, str(seconds), timeout=seconds + 30)
         if kind == "program":
-            watched = tools.probe_run("watch", window, str(seconds), timeout=seconds + 30)
             rates = ba.program_rates(ba.parse_watch(watched.stdout), resize)
-        else:
-            time.sleep(seconds)
         cpu_end, time_end = process_cpu(process.pid), time.monotonic_ns()
         run.end_ns = time_end
         number = tools.probe_run("read-number", window)
