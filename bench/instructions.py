@@ -91,8 +91,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
     parser.add_argument("--program", required=True, help="the program's executable")
-    parser.add_argument("--first", type=int, default=100, help="measure after this swap")
-    parser.add_argument("--last", type=int, default=160, help="up to and with this swap")
+    # The gate's frames: every frame before the last runs under callgrind, so few keep it quick.
+    parser.add_argument("--first", type=int, default=20, help="measure after this swap")
+    parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
     parser.add_argument("--timeout", type=float, default=900.0, help="seconds per run")
     parser.add_argument("--per-frame-only", action="store_true", help="leave out the start-up")
     parser.add_argument("--gate", type=float, metavar="RATIO",
