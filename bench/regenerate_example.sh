@@ -6,7 +6,7 @@
 # (--anyway overrides, and the figures then say the load they were taken at). --windows also runs
 # the Windows benchmark under Wine (about five minutes more).
 #
-# usage: bench/regenerate_example.sh [--anyway] [--windows]      (about eight minutes)
+# usage: bench/regenerate_example.sh [--anyway] [--windows]      (about ten minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
