@@ -44,6 +44,11 @@ fi
 for file in "${files[@]}"; do
   cp "$results/$file" "$example/$file"
 done
-# The old example's single plot of the same name is replaced above; nothing else is left behind.
+# A Windows report without its JSON is from before the steady-state method: not kept beside
+# figures it cannot be compared with.
+if [ ! -f "$example/windows-latest.json" ] && [ -f "$example/windows-latest.txt" ]; then
+  rm "$example/windows-latest.txt"
+  echo "bench: removed the old $example/windows-latest.txt (--windows regenerates it)"
+fi
 python3 bench/example_table.py "$example" bench/README.md
 git status --short -- "$example" bench/README.md
