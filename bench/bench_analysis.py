@@ -516,8 +516,9 @@ def callgrind_outside(text, inside):
     the inclusive cost of every call from an outside object into the part, plus the part's own
     instructions not reached through such a call (a thread of its own).
 
-    Returns (instructions outside, {outside object: its own instructions less those spent on
-    the part's behalf})."""
+    Returns (instructions outside, {outside object: its own instructions less the inclusive cost
+    of the part's calls into it}); the second is a rough split (callgrind's per-object counts
+    have no call context): an object the part calls through reads low, down to 0."""
     names = {}
     own = {}  # object -> own instructions
     entered = 0  # inclusive cost of calls from outside into the part

@@ -144,7 +144,9 @@ def main():
                 f"{mine - theirs:+,.0f} instructions per frame "
                 f"({(mine - theirs) / per_frame['reference'] * 100:+.3f}% of the reference's "
                 "total)")
-            say("  by object, instructions per frame outside the renderer (reference, program):")
+            say("  by object, instructions per frame outside the renderer (reference, program; each "
+                "object's own less the inclusive cost of the renderer's calls into it, so one "
+                "that the renderer calls through, such as libX11, reads low or 0):")
             names = set(outside["reference"][1]) | set(outside["program"][1])
             rows = sorted(names, key=lambda ob: -max(outside["reference"][1].get(ob, 0),
                                                      outside["program"][1].get(ob, 0)))
