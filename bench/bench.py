@@ -87,6 +87,12 @@ def load_average():
     return "load average " + " ".join(f"{x:.2f}" for x in os.getloadavg())
 
 
+def trace_capacity(seconds):
+    """Swaps the shim keeps room for: the run and its start-up at up to 5000 frames a second (the
+    shim's default, 65536, below 3 s); more than that shows as dropped events."""
+    return max(65536, int((seconds + 10) * 5000))
+
+
 def find_window(tools, kind, process, timeout=20.0):
     """The window of the launched process; None when none shows up or the process ends."""
     how = ["--pid", str(process.pid)] if kind == "reference" else ["--name", ba.PROGRAM_CAPTION]
@@ -104,7 +110,8 @@ def run_one(tools, side, size, resize, seconds, workdir, tag, kind=None):
     kind = kind or side
     run = Run(side, size)
     trace_path = os.path.join(workdir, f"{tag}.trace")
-    env = dict(os.environ, LD_PRELOAD=tools.shim, TALLIVOX_BENCH_TRACE=trace_path)
+    env = dict(os.environ, LD_PRELOAD=tools.shim, TALLIVOX_BENCH_TRACE=trace_path,
+               TALLIVOX_BENCH_TRACE_CAPACITY=str(trace_capacity(seconds)))
     command = [tools.probe, "launch"]
     if kind == "reference":
         command += [tools.reference] + ([] if resize else [size])

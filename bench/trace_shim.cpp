@@ -9,8 +9,9 @@
 // The hooks run on the measured frame loop, so they take no locks and allocate nothing: events
 // go into fixed arrays, and events beyond their capacity are counted as dropped. The arrays are
 // mapped and their pages touched when the shim loads, before the first frame, so recording costs
-// no page fault inside a measured window. TALLIVOX_BENCH_TRACE_CAPACITY sets how many swaps and
-// how many image puts they hold (default 262144 each: 87 s at 3000 frames a second).
+// no page fault inside a measured window; being resident, they count in the process's peak
+// memory (1.5 MiB at the default). TALLIVOX_BENCH_TRACE_CAPACITY sets how many swaps and how many
+// image puts they hold (default 65536 each: 13 s at 5000 frames a second).
 //
 // TALLIVOX_BENCH_LAUNCH_NS, when set (by "bench_probe launch"), is the CLOCK_MONOTONIC time just
 // before the program was executed; it is passed through to the trace so the time to the first
@@ -40,7 +41,7 @@
 
 namespace {
 
-constexpr std::size_t kDefaultCapacity = std::size_t{1} << 18;
+constexpr std::size_t kDefaultCapacity = std::size_t{1} << 16;
 constexpr std::size_t kMaxTitles = 4096;
 constexpr std::size_t kTitleBytes = 120;
 

@@ -101,7 +101,8 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
         # Output to a file: Wine's helper processes keep pipes open. The trace shim goes into
         # every process that this launch starts; each writes a trace of its own.
         env = dict(os.environ, LD_PRELOAD=tools.shim,
-                   TALLIVOX_BENCH_TRACE=os.path.join(workdir, f"{tag}.%p.trace"))
+                   TALLIVOX_BENCH_TRACE=os.path.join(workdir, f"{tag}.%p.trace"),
+                   TALLIVOX_BENCH_TRACE_CAPACITY=str(bench.trace_capacity(seconds)))
         launched = time.monotonic_ns()
         process = subprocess.Popen(["wine", *command], stdout=log, stderr=log,
                                    stdin=subprocess.DEVNULL, cwd=workdir, env=env)
