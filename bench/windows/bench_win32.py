@@ -319,8 +319,7 @@ def main():
     warmup_ns = round(args.warmup * 1e9)
     say(f"Frame times over a steady-state window of each run: the first {args.warmup:g} s after "
         "the first frame dropped as warm-up, every side's window as long as the shortest run "
-        "allows (under Wine the watched interval begins only once a frame number shows, so the "
-        f"window is shorter than the run). Tails as on Linux: p99 and the 1% low need "
+        f"allows. Tails as on Linux: p99 and the 1% low need "
         f"{ba.frames_needed(99)} frames, p99.9 {ba.frames_needed(99.9)}; '-(<N)' marks one the "
         "sample cannot carry.")
     started = datetime.datetime.now(datetime.timezone.utc)
