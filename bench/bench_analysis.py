@@ -1,6 +1,8 @@
 """Reading and judging what one benchmark run left behind: the trace of the shim, the caption
 changes seen by the probe and the reference loop's output. Pure functions, no processes."""
 
+import math
+import random
 import re
 import statistics
 
@@ -20,6 +22,7 @@ class Trace:
         self.puts = []  # (time_ns, drawable): images put to a drawable
         self.dropped_swaps = 0
         self.dropped_titles = 0
+        self.dropped_puts = 0
 
 
 def parse_trace(text):
@@ -38,6 +41,8 @@ def parse_trace(text):
             trace.dropped_swaps = int(line.split()[3])
         elif line.startswith("titles "):
             trace.dropped_titles = int(line.split()[3])
+        elif line.startswith("puts "):
+            trace.dropped_puts = int(line.split()[3])
         else:
             key, _, value = line.partition(" ")
             if key in ("launch_ns", "load_ns", "exit_ns"):
@@ -182,27 +187,20 @@ def callgrind_events(text):
 
 # Frame-time distribution: what the swaps of one run say about how even its frames were.
 PERCENTILES = (50, 90, 99, 99.9)
+# A tail figure stands on the frames beyond it: given only where at least this many lie beyond
+# (p99.9: 3000 frames, p99 and the 1% low: 300), else None.
+FRAMES_BEYOND = 3
+WARMUP_S = 1.0  # dropped from the start of each run (after a resize: from the resize)
 
 
-class Distribution:
-    """Frame times of one run in microseconds: percentiles, the longest frame, the share of frames
-    longer than twice the median, the "1% low" rate (frames per second over the slowest 1% of
-    frames) and the mean rate over the same frames."""
-
-    def __init__(self, frame_us):
-        ordered = sorted(frame_us)
-        self.frames = len(ordered)
-        self.percentiles = {p: percentile(ordered, p) for p in PERCENTILES}
-        self.longest = ordered[-1]
-        median_us = self.percentiles[50]
-        self.over_twice_median = sum(1 for t in ordered if t > 2 * median_us) / len(ordered)
-        slowest = ordered[-max(1, len(ordered) // 100):]
-        self.low_1pct_fps = 1e6 / (sum(slowest) / len(slowest))
-        self.mean_fps = 1e6 / (sum(ordered) / len(ordered))
+def frames_needed(p):
+    """The frames a sample needs for its p-th percentile to have FRAMES_BEYOND frames beyond."""
+    return round(FRAMES_BEYOND * 100 / (100 - p))
 
 
 def percentile(ordered, p):
-    """The p-th percentile of sorted values, linear between the closest ranks."""
+    """The p-th percentile of sorted values, linear between the closest ranks (the one definition
+    the report, the JSON and the plots use)."""
     if not ordered:
         return None
     position = (len(ordered) - 1) * p / 100
@@ -211,36 +209,225 @@ def percentile(ordered, p):
     return ordered[low] + (ordered[high] - ordered[low]) * (position - low)
 
 
+def percentile_key(p):
+    return f"p{p:g}".replace(".", "") + "_us"
+
+
+class Distribution:
+    """Frame times in microseconds: percentiles (None for a tail the sample cannot carry), the
+    longest frame, the share of frames longer than twice the median, the "1% low" rate (frames
+    per second over the slowest 1% of frames; None below frames_needed(99)), the mean rate and the
+    time the frames span."""
+
+    def __init__(self, frame_us):
+        ordered = sorted(frame_us)
+        self.frames = len(ordered)
+        self.span_s = sum(ordered) / 1e6
+        self.percentiles = {p: percentile(ordered, p) if self.frames >= frames_needed(p) else None
+                            for p in PERCENTILES}
+        self.longest = ordered[-1]
+        median_us = percentile(ordered, 50)
+        self.over_twice_median = sum(1 for t in ordered if t > 2 * median_us) / len(ordered)
+        if self.frames >= frames_needed(99):
+            slowest = ordered[-(len(ordered) // 100):]
+            self.low_1pct_fps = 1e6 / (sum(slowest) / len(slowest))
+        else:
+            self.low_1pct_fps = None
+        self.mean_fps = self.frames / self.span_s
+
+    def as_dict(self):
+        figures = {"frames": self.frames, "span_s": round(self.span_s, 4)}
+        for p in PERCENTILES:
+            value = self.percentiles[p]
+            figures[percentile_key(p)] = None if value is None else round(value, 1)
+        figures.update(max_us=round(self.longest, 1),
+                       low1_fps=None if self.low_1pct_fps is None else round(self.low_1pct_fps, 2),
+                       mean_fps=round(self.mean_fps, 2),
+                       over_2x_median=round(self.over_twice_median, 5))
+        return figures
+
+
 def frame_times_us(swaps):
     """The time from each swap to the next, in microseconds."""
     return [(b - a) / 1e3 for a, b in zip(swaps, swaps[1:])]
 
 
 def swap_range(swaps, start, end):
-    """Indices (first, last) of the swaps inside (start, end], or None when there are fewer than
+    """Indices (first, last) of the swaps inside [start, end], or None when there are fewer than
     two."""
-    inside = [i for i, t in enumerate(swaps) if start < t <= end]
+    inside = [i for i, t in enumerate(swaps) if start <= t <= end]
     return (inside[0], inside[-1]) if len(inside) >= 2 else None
 
 
-def common_frames(ranges):
-    """The swap numbers that every run covers: (first, last) over the given (first, last) ranges,
-    or None when they do not overlap by two swaps. Comparing runs frame number for frame number
-    leaves out the start-up frames of one side and the closing frames of the other."""
-    if not ranges or None in ranges:
-        return None
-    first = max(r[0] for r in ranges)
-    last = min(r[1] for r in ranges)
-    return (first, last) if last - first >= 1 else None
+def steady_windows(sides, warmup_ns):
+    """Equal steady-state windows: `sides` holds (swaps, start_ns, end_ns) of each side, start the
+    first swap (or a resize after it) and end when the run stopped being watched. Each side's
+    window opens `warmup_ns` after its start and all last as long as the shortest side allows.
+    Returns (length_ns, [(first, last) swap indices or None]); length None when a side has no
+    steady time left."""
+    opens = [max(start, swaps[0]) + warmup_ns if swaps else None for swaps, start, _ in sides]
+    room = [None if o is None else min(end, swaps[-1]) - o
+            for o, (swaps, _, end) in zip(opens, sides)]
+    if None in room or min(room) <= 0:
+        return None, [None] * len(sides)
+    length = min(room)
+    return length, [swap_range(swaps, o, o + length) for o, (swaps, _, _) in zip(opens, sides)]
 
 
-def distribution_of(swaps, frames):
-    """The distribution of the frame times between swaps frames[0] and frames[1] (indices)."""
-    if frames is None:
+def window_times_us(swaps, window):
+    """The frame times between the swaps of a (first, last) window."""
+    if window is None:
+        return []
+    first, last = window
+    return frame_times_us(swaps[first:last + 1])
+
+
+def distribution_of(frame_us):
+    return Distribution(frame_us) if frame_us else None
+
+
+# How sure: 95% intervals of a ratio between two sides.
+# Two-sided 97.5% quantiles of Student's t by degrees of freedom (1..30; beyond: 1.96).
+T975 = [12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2.201, 2.179,
+        2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064, 2.060,
+        2.056, 2.052, 2.048, 2.045, 2.042]
+BOOTSTRAP_SEED = 19
+BOOTSTRAP_RESAMPLES = 2000
+BOOTSTRAP_BLOCK = 50  # frames; long frames come in runs, so frames are resampled in blocks
+
+
+class Interval:
+    """A ratio's estimate and 95% interval, and how it was taken."""
+
+    def __init__(self, value, low, high, method, rounds=()):
+        self.value, self.low, self.high, self.method = value, low, high, method
+        self.rounds = list(rounds)
+
+    def contains(self, x):
+        return self.low <= x <= self.high
+
+    def as_dict(self):
+        return {"value": round(self.value, 5), "low": round(self.low, 5),
+                "high": round(self.high, 5), "method": self.method,
+                "rounds": [None if r is None else round(r, 5) for r in self.rounds]}
+
+    def text(self, form=".3f"):
+        return (f"{format(self.value, form)} [{format(self.low, form)}..{format(self.high, form)}]"
+                f" ({self.method})")
+
+
+def interval_over_rounds(ratios):
+    """The geometric mean of per-round ratios with the 95% t interval of their logarithms (the
+    rounds are paired runs of both sides close together); None below two rounds."""
+    ratios = [r for r in ratios if r is not None and r > 0]
+    n = len(ratios)
+    if n < 2:
         return None
-    first, last = frames
-    times = frame_times_us(swaps[first:last + 1])
-    return Distribution(times) if times else None
+    logs = [math.log(r) for r in ratios]
+    centre = sum(logs) / n
+    half = (T975[n - 2] if n - 1 <= len(T975) else 1.96) * statistics.stdev(logs) / math.sqrt(n)
+    return Interval(math.exp(centre), math.exp(centre - half), math.exp(centre + half),
+                    f"t over {n} rounds", ratios)
+
+
+def _blocks(values, block):
+    return [values[i:i + block] for i in range(0, len(values), block)]
+
+
+def _resample(rng, blocks, n):
+    """n values drawn as whole blocks (the last cut short): a resample as large as the sample."""
+    drawn = []
+    while len(drawn) < n:
+        drawn += rng.choice(blocks)
+    return drawn[:n]
+
+
+def interval_by_bootstrap(a_us, b_us, statistic, seed=BOOTSTRAP_SEED):
+    """statistic(b) / statistic(a) with a 95% percentile interval from resampling blocks of
+    frames of each sample (fixed seed: the same frames give the same interval). For one round,
+    where there is no spread over rounds to go by."""
+    rng = random.Random(seed)
+    blocks_a, blocks_b = _blocks(list(a_us), BOOTSTRAP_BLOCK), _blocks(list(b_us), BOOTSTRAP_BLOCK)
+    ratios = []
+    for _ in range(BOOTSTRAP_RESAMPLES):
+        ratios.append(statistic(_resample(rng, blocks_b, len(b_us))) /
+                      statistic(_resample(rng, blocks_a, len(a_us))))
+    ratios.sort()
+    return Interval(statistic(b_us) / statistic(a_us), percentile(ratios, 2.5),
+                    percentile(ratios, 97.5), "block bootstrap of one round's frames")
+
+
+def percentile_statistic(p):
+    """The p-th percentile of frame times where the sample carries it, else None."""
+    def statistic(frame_us):
+        if len(frame_us) < frames_needed(p):
+            return None
+        return percentile(sorted(frame_us), p)
+    return statistic
+
+
+def mean_rate(frame_us):
+    return len(frame_us) / sum(frame_us) * 1e6
+
+
+def compare(rounds_a, rounds_b, statistic):
+    """The ratio statistic(b) / statistic(a) over paired rounds of frame times (lists of lists),
+    with its 95% interval: over rounds when there are two or more, else by bootstrap."""
+    pairs = [(a, b) for a, b in zip(rounds_a, rounds_b) if a and b]
+    if len(pairs) >= 2:
+        return interval_over_rounds([statistic(b) / statistic(a) for a, b in pairs])
+    if len(pairs) == 1:
+        return interval_by_bootstrap(*pairs[0], statistic)
+    return None
+
+
+def goal_verdict(interval, target, at_least, loaded):
+    """"met" when the whole interval is on the goal's side of the target, "missed" when it is
+    wholly on the other, "inconclusive" when it straddles the target or the machine was loaded."""
+    if interval is None or loaded:
+        return "inconclusive"
+    if at_least:
+        return ("met" if interval.low >= target else "missed" if interval.high < target
+                else "inconclusive")
+    return ("met" if interval.high <= target else "missed" if interval.low > target
+            else "inconclusive")
+
+
+def same_verdict(interval, tolerance, loaded):
+    """A loop against itself: "no difference" when the interval holds 1 and is narrow enough to
+    have seen a difference of `tolerance` (0.02: 2%), "difference" when it leaves 1 out (the tool
+    measures noise), else "inconclusive"."""
+    if interval is None or loaded:
+        return "inconclusive"
+    if not interval.contains(1.0):
+        return "difference"
+    if interval.low >= 1 - tolerance and interval.high <= 1 / (1 - tolerance):
+        return "no difference"
+    return "inconclusive"
+
+
+def loaded(load_averages, cores):
+    """Whether the one-minute load average exceeded the cores at any reading."""
+    return any(load > cores for load in load_averages)
+
+
+def encode_times(times_ns, origin_ns):
+    """Event times as whole microseconds after `origin_ns`, each given as the step from the one
+    before (compact, and compresses well); decode_times reverses it."""
+    steps, before = [], 0
+    for t in times_ns:
+        now = round((t - origin_ns) / 1e3)
+        steps.append(now - before)
+        before = now
+    return steps
+
+
+def decode_times(steps, origin_ns=0):
+    times, now = [], 0
+    for step in steps:
+        now += step
+        times.append(origin_ns + now * 1000)
+    return times
 
 
 def spread_text(values, form):
@@ -252,11 +439,12 @@ def spread_text(values, form):
             f"{format(max(values), form)})")
 
 
-def reference_renderer(text):
-    """The renderer the reference loop reported (its "renderer" line), or None."""
+def reference_renderer(text, key="renderer"):
+    """What the reference loop reported on its "renderer" (or "version": GL_VERSION) line, or
+    None."""
     for line in text.splitlines():
-        key, _, value = line.partition(" ")
-        if key == "renderer":
+        name, _, value = line.partition(" ")
+        if name == key:
             return value.strip()
     return None
 
@@ -318,6 +506,63 @@ def callgrind_own_costs(text, program):
     found = sorted(((cost, fn) for fn, cost in own.items() if fn not in (None, "(below main)")),
                    key=lambda item: -item[0])
     return found
+
+
+def callgrind_outside(text, inside):
+    """Splits a callgrind dump's instructions between a part of the process (the objects for
+    which inside(object) is true, e.g. the renderer) and the rest. The part's work is its
+    objects' own instructions plus what they call elsewhere (the C library's memset on the
+    renderer's behalf is the renderer's); as callgrind gives each call's inclusive cost, that is
+    the inclusive cost of every call from an outside object into the part, plus the part's own
+    instructions not reached through such a call (a thread of its own).
+
+    Returns (instructions outside, {outside object: its own instructions less the inclusive cost
+    of the part's calls into it}); the second is a rough split (callgrind's per-object counts
+    have no call context): an object the part calls through reads low, down to 0."""
+    names = {}
+    own = {}  # object -> own instructions
+    entered = 0  # inclusive cost of calls from outside into the part
+    on_behalf = {}  # outside object -> inclusive cost of calls from the part into it
+    current = call_target = None
+    pending = False
+    for line in text.splitlines():
+        if not line:
+            continue
+        head = line[0]
+        if head.isdigit() or head in "+-*":
+            fields = line.split()
+            cost = int(fields[1]) if len(fields) > 1 else 0
+            if pending:
+                pending = False
+                target = call_target if call_target is not None else current
+                if not inside(current) and inside(target):
+                    entered += cost
+                elif inside(current) and not inside(target):
+                    on_behalf[target] = on_behalf.get(target, 0) + cost
+            else:
+                own[current] = own.get(current, 0) + cost
+            continue
+        key, _, value = line.partition("=")
+        if key in ("ob", "cob"):
+            value = value.strip()
+            if value.startswith("("):
+                number, _, rest = value.partition(")")
+                if rest.strip():
+                    names[number] = rest.strip()
+                value = names.get(number, number)
+            if key == "ob":
+                current, call_target = value, None
+            else:
+                call_target = value
+        elif key == "fn":
+            call_target = None
+        elif key == "calls":
+            pending = True
+    total = sum(own.values())
+    part_own = sum(n for ob, n in own.items() if inside(ob))
+    part = max(entered, part_own)
+    outside = {ob: max(0, n - on_behalf.get(ob, 0)) for ob, n in own.items() if not inside(ob)}
+    return total - part, outside
 
 
 def presents(trace):

@@ -15,4 +15,4 @@ fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target tallivox reference_loop bench_trace_shim \
   >/dev/null
 exec bash scripts/with_xvfb.sh python3 bench/instructions.py --build "$build" \
-  --program "$build/tallivox" --per-frame-only --first 20 --last 50 --gate 1.01
+  --program "$build/tallivox" --per-frame-only --gate 1.01

@@ -4,10 +4,15 @@ same swaps of each, and for the start-up, from the process's start up to and wit
 with the program's largest own contributors. Needs valgrind and a display;
 bench/run.sh calls it after bench.py.
 
+Beside the totals, each side's instructions per frame outside Mesa's renderer (callgrind counts
+per object; the objects of Mesa's packages are the renderer, everything else is the process and
+its libraries), so that a program's overhead cannot hide inside the renderer's millions.
+
 --gate RATIO makes it a check: the status is 1 when the program's instructions per frame exceed
 the reference's by more than RATIO (CI runs it with --per-frame-only --gate 1.01)."""
 
 import argparse
+import functools
 import glob
 import os
 import subprocess
@@ -49,6 +54,32 @@ def count(command, env, workdir, tag, first, last, timeout):
     return events["Ir"], dumps[0]
 
 
+@functools.lru_cache(maxsize=None)
+def package_of(path):
+    """The Debian package that installed a file, or None (built here, or not from a package)."""
+    try:
+        found = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True,
+                               text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    if found.returncode != 0 or ":" not in found.stdout:
+        return None
+    return found.stdout.split(":", 1)[0].strip()
+
+
+def is_renderer(path):
+    """Whether an object is Mesa's renderer: from a Mesa package (the driver, its gallium core,
+    the GLX and GL API parts Mesa ships) or the LLVM its software renderers compile with."""
+    package = package_of(path) or ""
+    return "mesa" in package or "gallium" in package or package.startswith("libllvm")
+
+
+def outside_renderer(dump):
+    """(instructions outside Mesa's renderer and what it calls, {object: its share of them})."""
+    with open(dump) as f:
+        return ba.callgrind_outside(f.read(), lambda ob: ob is not None and is_renderer(ob))
+
+
 def own_contributors(dump, program, limit):
     """The program's functions that cost the most themselves (their own instructions and their
     calls into libraries and the driver): [(count, name)]."""
@@ -60,8 +91,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
     parser.add_argument("--program", required=True, help="the program's executable")
-    parser.add_argument("--first", type=int, default=100, help="measure after this swap")
-    parser.add_argument("--last", type=int, default=160, help="up to and with this swap")
+    # The gate's frames: every frame before the last runs under callgrind, so few keep it quick.
+    parser.add_argument("--first", type=int, default=20, help="measure after this swap")
+    parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
     parser.add_argument("--timeout", type=float, default=900.0, help="seconds per run")
     parser.add_argument("--per-frame-only", action="store_true", help="leave out the start-up")
     parser.add_argument("--gate", type=float, metavar="RATIO",
@@ -86,6 +118,7 @@ def main():
     say(f"Instructions per frame: callgrind, Mesa softpipe, {SIZE}, the {frames} frames after "
         f"swap {args.first} of each side")
     per_frame = {}
+    outside = {}
     ok = True
     with tempfile.TemporaryDirectory(prefix="tallivox-instructions-") as workdir:
         for side, command in sides:
@@ -96,13 +129,30 @@ def main():
                 ok = False
                 continue
             per_frame[side] = total / frames
-            say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame")
+            own, objects = outside_renderer(result)
+            outside[side] = (own / frames, objects)
+            say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame, of them "
+                f"{own / frames:12,.0f} outside Mesa's renderer")
         ratio = None
         if len(per_frame) == 2:
             ratio = per_frame["program"] / per_frame["reference"]
             goal = args.gate if args.gate is not None else TARGET_RATIO
             verdict = "met" if ratio <= goal else "MISSED"
             say(f"  ratio program/reference {ratio:.4f} (target <= {goal}: {verdict})")
+            mine, theirs = outside["program"][0], outside["reference"][0]
+            say(f"  outside the renderer: program/reference {mine / theirs:.4f}, the program "
+                f"{mine - theirs:+,.0f} instructions per frame "
+                f"({(mine - theirs) / per_frame['reference'] * 100:+.3f}% of the reference's "
+                "total)")
+            say("  by object, instructions per frame outside the renderer (reference, program; each "
+                "object's own less the inclusive cost of the renderer's calls into it, so one "
+                "that the renderer calls through, such as libX11, reads low or 0):")
+            names = set(outside["reference"][1]) | set(outside["program"][1])
+            rows = sorted(names, key=lambda ob: -max(outside["reference"][1].get(ob, 0),
+                                                     outside["program"][1].get(ob, 0)))
+            for ob in rows[:CONTRIBUTORS]:
+                a, b = (outside[side][1].get(ob, 0) / frames for side in ("reference", "program"))
+                say(f"    {a:12,.0f} {b:12,.0f}  {os.path.basename(ob or '?')}")
 
         if not args.per_frame_only:
             say("Start-up: instructions from the process's start up to and with its first swap "

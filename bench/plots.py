@@ -1,48 +1,48 @@
-"""Draws the benchmark's frame-time plots from the frame times a run saved (frame-times.json or
-windows-frame-times.json in bench/results/): for each series, the frame time of every frame of
-both sides over the run on one axis, and the two distributions as empirical CDFs on a log time
-axis. bench.py and bench_win32.py call this after their rounds; it can also be run by hand:
+"""Draws the benchmark's frame-time plots from the frame times a run stored
+(bench/results/latest-frame-times.json.gz, against-itself-frame-times.json.gz,
+windows-latest-frame-times.json.gz): for each window size, the frame time of every frame of each
+side over one round (the dropped warm-up and the steady-state window marked), and the
+distribution of the steady-state frame times of all rounds pooled as a survival curve (the share
+of frames longer than a time) on log axes, so the tail shows. Legends give each curve's frames, the
+time they span and the report's own percentiles. bench.py and bench_win32.py call this after their
+rounds; it can also be run by hand, also for another round:
 
-    python3 bench/plots.py bench/results/frame-times.json
+    python3 bench/plots.py bench/results/latest-frame-times.json.gz [--round N]
 """
 
 import argparse
+import gzip
 import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_analysis as ba  # noqa: E402
+
 COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#8c564b"]
 
 
-def save_data(path, data):
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(data, f)
+def load(path):
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rt") as f:
+        return json.load(f)
 
 
-def side_data(label, swaps_ns, start_ns, frames, marks=()):
-    """One side of a plotted round: frame end times in seconds from `start_ns` and frame times in
-    milliseconds, the frames the figures were read over (indices into the swaps) and marks
-    (label, time_ns)."""
-    return {
-        "label": label,
-        "t_s": [(t - start_ns) / 1e9 for t in swaps_ns[1:]],
-        "frame_ms": [(b - a) / 1e6 for a, b in zip(swaps_ns, swaps_ns[1:])],
-        "frames": list(frames) if frames else None,
-        "marks": [{"label": text, "t_s": (t - start_ns) / 1e9} for text, t in marks
-                  if t is not None],
-    }
+def _ms(value_us):
+    return "-" if value_us is None else f"{value_us / 1000:.2f}"
 
 
-def _measured(side):
-    """The frame times of the frames the figures were read over (all of them without a range)."""
-    if not side["frames"]:
-        return side["frame_ms"]
-    first, last = side["frames"]
-    return side["frame_ms"][first:last]
+def legend(label, figures, pooled_rounds=None):
+    """A curve's label: n, span and the report's percentiles (a tail the sample cannot carry
+    shows as "-")."""
+    where = ("" if not pooled_rounds else " (its one round)" if pooled_rounds == 1 else
+             f" ({pooled_rounds} rounds pooled)")
+    return (f"{label}{where}\nn {figures['frames']} frames over {figures['span_s']:.2f} s, "
+            f"mean {figures['mean_fps']:.0f} fps\np50 {_ms(figures['p50_us'])}, "
+            f"p99 {_ms(figures['p99_us'])}, p99.9 {_ms(figures['p999_us'])} ms")
 
 
-def draw(data, out_dir):
+def draw(data, out_dir, round_index=None):
     """Writes two PNG files per series to out_dir; returns their paths. Needs matplotlib."""
     import matplotlib
     matplotlib.use("Agg")
@@ -50,20 +50,28 @@ def draw(data, out_dir):
 
     written = []
     for series in data["series"]:
-        name = series["name"]
+        name, labels = series["name"], series["labels"]
         heading = f"{data['title']}: {series['caption']}"
         where = f"{data['where']}; {data['when']}"
+        index = series["plotted_round"] if round_index is None else round_index - 1
+        why = series["why"] if round_index is None else (
+            f"round {index + 1} of {len(series['rounds'])}, as asked")
+        runs = series["rounds"][index]
 
         fig, ax = plt.subplots(figsize=(13, 5.5), dpi=100)
-        for colour, side in zip(COLOURS, series["sides"]):
-            ax.plot(side["t_s"], side["frame_ms"], lw=0.6, alpha=0.8, color=colour,
-                    label=side["label"])
-            if side["frames"]:
-                first, last = side["frames"]
-                times = side["t_s"]
-                if first < len(times) and last - 1 < len(times):
-                    ax.axvspan(times[first], times[last - 1], color=colour, alpha=0.05)
-            for mark in side["marks"]:
+        for colour, key in zip(COLOURS, labels):
+            run = runs[key]
+            swaps_s = [t / 1e9 for t in ba.decode_times(run["swaps_us"])]
+            times, frame_ms = swaps_s[1:], [(b - a) * 1e3 for a, b in zip(swaps_s, swaps_s[1:])]
+            figures = run["figures"]
+            ax.plot(times, frame_ms, lw=0.6, alpha=0.8, color=colour,
+                    label=legend(labels[key], figures) if figures.get("frames") else labels[key])
+            warm = run["warmup_s"]
+            ax.axvspan(warm[0], warm[1], color="0.5", alpha=0.12, hatch="//", lw=0)
+            if run["window"]:
+                first, last = run["window"]
+                ax.axvspan(swaps_s[first], swaps_s[last], color=colour, alpha=0.06)
+            for mark in run["marks"]:
                 ax.axvline(mark["t_s"], color=colour, ls="--", lw=1)
                 ax.annotate(mark["label"], (mark["t_s"], 1), xycoords=("data", "axes fraction"),
                             xytext=(3, -12), textcoords="offset points", color=colour,
@@ -71,8 +79,8 @@ def draw(data, out_dir):
         ax.set_yscale("log")
         ax.set_xlabel("time since launch (s)")
         ax.set_ylabel("frame time (ms, swap to swap, log scale)")
-        ax.set_title(f"{heading}\nframe time over the run (shaded: the frames the figures "
-                     f"are read over)\n{where}", fontsize=10)
+        ax.set_title(f"{heading}\n{why}\nhatched grey: the warm-up dropped; shaded: the "
+                     f"steady-state window the figures are read over\n{where}", fontsize=10)
         ax.grid(True, which="both", alpha=0.3)
         ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9)
         fig.tight_layout()
@@ -82,22 +90,36 @@ def draw(data, out_dir):
         written.append(path)
 
         fig, ax = plt.subplots(figsize=(13, 5.5), dpi=100)
-        for colour, side in zip(COLOURS, series["sides"]):
-            times = sorted(_measured(side))
-            if not times:
+        for colour, key in zip(COLOURS, labels):
+            pooled = []
+            for run in series["rounds"]:
+                if not run[key]["window"]:
+                    continue
+                first, last = run[key]["window"]
+                swaps = ba.decode_times(run[key]["swaps_us"])[first:last + 1]
+                pooled += ba.frame_times_us(swaps)
+            if not pooled:
                 continue
-            n = len(times)
-            fraction = [(i + 1) / n for i in range(n)]
-            p50, p99 = times[(n - 1) // 2], times[min(n - 1, int(0.99 * (n - 1)))]
-            ax.step(times, fraction, where="post", color=colour,
-                    label=f"{side['label']}\n{n} frames, p50 {p50:.2f} ms, p99 {p99:.2f} ms")
+            ordered = sorted(t / 1e3 for t in pooled)
+            n = len(ordered)
+            # Share of frames at least as long as each time: from 1 down to 1/n at the longest.
+            ax.step(ordered, [(n - i) / n for i in range(n)], where="post",
+                    color=colour, label=legend(labels[key], series["pooled"][key],
+                                               len(series["rounds"])))
+            figures = series["pooled"][key]
+            for p, style in ((50, ":"), (99, "--"), (99.9, "-.")):
+                value = figures[ba.percentile_key(p)]
+                if value is not None:
+                    ax.axvline(value / 1e3, color=colour, ls=style, lw=0.8, alpha=0.7)
+            ax.axhline(1 / n, color=colour, lw=0.5, alpha=0.4)
         ax.set_xscale("log")
-        ax.set_ylim(0, 1.01)
+        ax.set_yscale("log")
         ax.set_xlabel("frame time (ms, log scale)")
-        ax.set_ylabel("share of frames at most this long")
-        ax.set_title(f"{heading}\ndistribution of frame times over the same frame numbers "
-                     f"(empirical CDF; a curve to the right or a longer tail is slower)\n{where}",
-                     fontsize=10)
+        ax.set_ylabel("share of frames this long or longer (log scale)")
+        ax.set_title(f"{heading}\nsteady-state frame times of all rounds pooled, as survival "
+                     f"curves: further right or higher is slower, the tail is the lower right\n"
+                     f"vertical lines: p50 dotted, p99 dashed, p99.9 dash-dot (where the sample "
+                     f"carries it); thin horizontal line: 1/n\n{where}", fontsize=10)
         ax.grid(True, which="both", alpha=0.3)
         ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9)
         fig.tight_layout()
@@ -108,10 +130,10 @@ def draw(data, out_dir):
     return written
 
 
-def draw_or_explain(data, out_dir, say):
+def draw_or_explain(data, out_dir, say, round_index=None):
     """Draws the plots and names them, or says why there are none (matplotlib missing)."""
     try:
-        paths = draw(data, out_dir)
+        paths = draw(data, out_dir, round_index)
     except ImportError as error:
         say(f"No plots: {error} (scripts/setup.sh installs python3-matplotlib).")
         return []
@@ -122,12 +144,12 @@ def draw_or_explain(data, out_dir, say):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("data", help="frame-times JSON written by a benchmark run")
+    parser.add_argument("data", help="frame times stored by a benchmark run")
+    parser.add_argument("--round", type=int, help="plot this round (from 1) over the run")
     parser.add_argument("--out", help="folder for the PNG files (default: beside the data)")
     args = parser.parse_args()
-    with open(args.data) as f:
-        data = json.load(f)
-    draw_or_explain(data, args.out or os.path.dirname(os.path.abspath(args.data)), print)
+    draw_or_explain(load(args.data), args.out or os.path.dirname(os.path.abspath(args.data)),
+                    print, args.round)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,10 @@
 // nothing in between, so the program's rate can be judged against what the driver allows.
 //
 // Usage: reference_loop [WIDTHxHEIGHT]   (client area, default 604x422)
-// Prints "renderer NAME" (GL_RENDERER) once, "fps N" each time a measurement interval closes,
-// "first_swap_ms T" after the first swap and "frames N" (swaps in total) when it ends. Ends on the
-// window manager's close request, SIGTERM or SIGINT, with status 0.
+// Prints "renderer NAME" (GL_RENDERER) and "version TEXT" (GL_VERSION) once, "fps N" each time a
+// measurement interval closes, "first_swap_ms T" after the first swap and "frames N" (swaps in
+// total) when it ends. Ends on the window manager's close request, SIGTERM or SIGINT, with
+// status 0.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
   // What drew the frames, for the report.
   if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
     std::printf("renderer %s\n", reinterpret_cast<const char*>(renderer));
+  }
+  if (const GLubyte* version = glGetString(GL_VERSION)) {
+    std::printf("version %s\n", reinterpret_cast<const char*>(version));
   }
 
   XMapWindow(display, window);

@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
 # Frame-rate benchmark: builds Tallivox and the bench tools (Release, in build-bench), starts one
 # virtual display and runs the reference loop and the program alternately on it. The report (rates,
-# frame-time distributions, time to the first frame) goes to stdout and to
-# bench/results/latest.txt, the plots beside it; then the instructions per frame and of the
-# start-up of both, counted by callgrind, to bench/results/instructions.txt.
+# steady-state frame-time distributions, ratios with 95% intervals and verdicts, time to the first
+# frame) goes to stdout and to bench/results/latest.txt, with latest.json (every figure and what
+# the machine was), latest-frame-times.json.gz (every round's swaps) and the plots beside it; then
+# the instructions per frame and of the start-up of both, counted by callgrind, to
+# bench/results/instructions.txt.
 #
-# usage: bench/run.sh [--rounds N] [--seconds S]     (defaults: 5 rounds, 6 s per run)
+# --against-itself runs the reference loop against itself through the same machinery instead (an
+# A/A check: its verdict must be "no difference"), to bench/results/against-itself.*; no counts.
+#
+# usage: bench/run.sh [--against-itself] [--rounds N] [--seconds S] [--warmup W]
+#        (defaults: 5 rounds, 6 s per run, the first 1 s of each dropped)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=5
 seconds=6
+warmup=1
+itself=0
+usage="usage: bench/run.sh [--against-itself] [--rounds N] [--seconds S] [--warmup W]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="${2:?}"; shift 2 ;;
     --seconds) seconds="${2:?}"; shift 2 ;;
-    *) echo "usage: bench/run.sh [--rounds N] [--seconds S]" >&2; exit 2 ;;
+    --warmup) warmup="${2:?}"; shift 2 ;;
+    --against-itself) itself=1; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
-  echo "bench: rounds must be a positive integer and seconds a number" >&2
+number='^[0-9]+(\.[0-9]+)?$'
+if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ $number && "$warmup" =~ $number ]]; then
+  echo "bench: rounds must be a positive integer, seconds and warmup numbers" >&2
   exit 2
 fi
 
@@ -36,10 +48,17 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/nul
 cmake --build "$build" -j "${JOBS:-$(nproc)}" \
   --target tallivox reference_loop bench_probe bench_trace_shim >/dev/null
 
+out=bench/results/latest.txt
+extra=()
+if [ "$itself" = 1 ]; then
+  out=bench/results/against-itself.txt
+  extra=(--against-itself)
+fi
 # One private display for every run, large enough for 1920x1080 windows.
 bash scripts/with_xvfb.sh --screen 2560x1440x24 \
   "$python" bench/bench.py --build "$build" --program "$build/tallivox" \
-  --rounds "$rounds" --seconds "$seconds" --out bench/results/latest.txt
+  --rounds "$rounds" --seconds "$seconds" --warmup "$warmup" --out "$out" "${extra[@]}"
+[ "$itself" = 1 ] && exit 0
 # The instruction counts open windows too: on a private display as well, whether or not there is
 # a display already.
 bash scripts/with_xvfb.sh "$python" bench/instructions.py --build "$build" \

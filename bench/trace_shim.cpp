@@ -7,7 +7,11 @@
 // forwarded unchanged to the next definition (dlsym RTLD_NEXT).
 //
 // The hooks run on the measured frame loop, so they take no locks and allocate nothing: events
-// go into fixed arrays, and events beyond their capacity are counted as dropped.
+// go into fixed arrays, and events beyond their capacity are counted as dropped. The arrays are
+// mapped and their pages touched when the shim loads, before the first frame, so recording costs
+// no page fault inside a measured window; being resident, they count in the process's peak
+// memory (1.5 MiB at the default). TALLIVOX_BENCH_TRACE_CAPACITY sets how many swaps and how many
+// image puts they hold (default 65536 each: 13 s at 5000 frames a second).
 //
 // TALLIVOX_BENCH_LAUNCH_NS, when set (by "bench_probe launch"), is the CLOCK_MONOTONIC time just
 // before the program was executed; it is passed through to the trace so the time to the first
@@ -25,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,9 +41,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxSwaps = std::size_t{1} << 21;
+constexpr std::size_t kDefaultCapacity = std::size_t{1} << 16;
 constexpr std::size_t kMaxTitles = 4096;
-constexpr std::size_t kMaxPuts = std::size_t{1} << 20;
 constexpr std::size_t kTitleBytes = 120;
 
 struct TitleEvent {
@@ -49,7 +53,9 @@ struct TitleEvent {
   char text[kTitleBytes];
 };
 
-std::int64_t g_swaps[kMaxSwaps];
+// Set once by Load(), before any frame; 0 until then (events before it count as dropped).
+std::size_t g_capacity = 0;
+std::int64_t* g_swaps = nullptr;
 std::atomic<std::size_t> g_swap_count{0};
 TitleEvent g_titles[kMaxTitles];
 std::atomic<std::size_t> g_title_count{0};
@@ -58,7 +64,7 @@ struct PutEvent {
   std::int64_t time;
   unsigned long drawable;
 };
-PutEvent g_puts[kMaxPuts];
+PutEvent* g_puts = nullptr;
 std::atomic<std::size_t> g_put_count{0};
 
 char g_path[4096];
@@ -93,7 +99,7 @@ std::size_t g_measure_last = 0;
 std::size_t RecordSwap() {
   const std::int64_t now = NowNs();
   const std::size_t i = g_swap_count.fetch_add(1, std::memory_order_relaxed);
-  if (i < kMaxSwaps) g_swaps[i] = now;
+  if (i < g_capacity) g_swaps[i] = now;
   return i + 1;
 }
 
@@ -110,7 +116,7 @@ bool ParseMeasuredSwaps(const char* text, std::size_t* first, std::size_t* last)
 void RecordPut(Drawable drawable) {
   const std::int64_t now = NowNs();
   const std::size_t i = g_put_count.fetch_add(1, std::memory_order_relaxed);
-  if (i < kMaxPuts) g_puts[i] = {now, drawable};
+  if (i < g_capacity) g_puts[i] = {now, drawable};
 }
 
 // Copies `pattern` to `out` with each "%p" replaced by the process id.
@@ -191,7 +197,7 @@ void WriteTrace() {
   }
   const std::size_t swaps = g_swap_count.load();
   const std::size_t titles = g_title_count.load();
-  const std::size_t kept_swaps = swaps < kMaxSwaps ? swaps : kMaxSwaps;
+  const std::size_t kept_swaps = swaps < g_capacity ? swaps : g_capacity;
   const std::size_t kept_titles = titles < kMaxTitles ? titles : kMaxTitles;
   std::fprintf(out, "launch_ns %lld\nload_ns %lld\nexit_ns %lld\n",
                static_cast<long long>(g_launch_ns), static_cast<long long>(g_load_ns),
@@ -210,7 +216,7 @@ void WriteTrace() {
                  event.window, event.text);
   }
   const std::size_t puts = g_put_count.load();
-  const std::size_t kept_puts = puts < kMaxPuts ? puts : kMaxPuts;
+  const std::size_t kept_puts = puts < g_capacity ? puts : g_capacity;
   std::fprintf(out, "puts %zu dropped %zu\n", kept_puts, puts - kept_puts);
   for (std::size_t i = 0; i < kept_puts; ++i) {
     std::fprintf(out, "p %lld 0x%lx\n", static_cast<long long>(g_puts[i].time), g_puts[i].drawable);
@@ -218,8 +224,40 @@ void WriteTrace() {
   std::fclose(out);
 }
 
+// Maps `bytes` with every page already present (written, so no copy-on-write fault either).
+void* MapTouched(std::size_t bytes) {
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  const long page = sysconf(_SC_PAGESIZE);
+  for (std::size_t offset = 0; offset < bytes; offset += static_cast<std::size_t>(page)) {
+    static_cast<volatile char*>(memory)[offset] = 0;
+  }
+  return memory;
+}
+
+void MapBuffers() {
+  std::size_t capacity = kDefaultCapacity;
+  if (const char* text = std::getenv("TALLIVOX_BENCH_TRACE_CAPACITY")) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end != text && *end == '\0' && value > 0 && value <= (1ULL << 26)) {
+      capacity = static_cast<std::size_t>(value);
+    }
+  }
+  g_swaps = static_cast<std::int64_t*>(MapTouched(capacity * sizeof *g_swaps));
+  g_puts = static_cast<PutEvent*>(MapTouched(capacity * sizeof *g_puts));
+  // Without both, nothing is recorded and every event counts as dropped.
+  if (g_swaps != nullptr && g_puts != nullptr) g_capacity = capacity;
+}
+
 __attribute__((constructor)) void Load() {
   g_load_ns = NowNs();
+  MapBuffers();
+  // The title records are static and small; touch them too.
+  for (std::size_t offset = 0; offset < sizeof g_titles; offset += 4096) {
+    reinterpret_cast<volatile char*>(g_titles)[offset] = 0;
+  }
   if (const char* path = std::getenv("TALLIVOX_BENCH_TRACE")) {
     ExpandPath(path, g_path, sizeof g_path);
   }

@@ -1,6 +1,9 @@
 """The benchmark's arithmetic on traces and captions: a fault here prints wrong figures."""
 
+import math
 import os
+import random
+import statistics
 import sys
 import unittest
 
@@ -169,6 +172,35 @@ class Callgrind(unittest.TestCase):
                          [(507, "Setup"), (23, "main")])
 
 
+def made_up_frames(rng, n, mean_us=1000.0, stutter_every=97):
+    """Frame times from one made-up source: a lognormal spread around mean_us and now and then a
+    frame several times longer, as a loop on a shared machine shows."""
+    return [rng.lognormvariate(math.log(mean_us), 0.15) * (4 if i % stutter_every == 0 else 1)
+            for i in range(n)]
+
+
+class CallgrindOutside(unittest.TestCase):
+    def test_the_renderers_work_includes_what_it_calls_elsewhere(self):
+        # main (program, 3 own) calls glClear in libGL (10 own), which calls the driver's clear
+        # (400 own), which calls memset in libc (100 own); main also calls strlen (7 own). Call
+        # lines carry inclusive costs.
+        dump = ("events: Ir\nsummary: 520\n"
+                "ob=(1) /b/tallivox\nfl=(1) a.cpp\nfn=(1) main\n10 3\n"
+                "cob=(2) /lib/libGL.so\ncfn=(2) glClear\ncalls=1 0\n11 510\n"
+                "cob=(4) /lib/libc.so\ncfn=(5) strlen\ncalls=1 0\n12 7\n"
+                "ob=(2)\nfn=(2)\n0 10\ncob=(3) /lib/dri/driver.so\ncfn=(3) clear\ncalls=2 0\n"
+                "+1 500\n"
+                "ob=(3)\nfn=(3)\n0 400\ncob=(4)\ncfn=(4) memset\ncalls=1 0\n+2 100\n"
+                "ob=(4)\nfn=(4)\n0 100\nfn=(5)\n0 7\n")
+        driver = "/lib/dri/driver.so"
+        total, objects = ba.callgrind_outside(dump, lambda ob: ob == driver)
+        self.assertEqual(total, 20)  # main 3, libGL 10, strlen 7; the memset is the driver's
+        self.assertEqual(objects, {"/b/tallivox": 3, "/lib/libGL.so": 10, "/lib/libc.so": 7})
+        # Nothing inside: everything is outside, and adds up to the dump's total.
+        total, objects = ba.callgrind_outside(dump, lambda ob: False)
+        self.assertEqual(total, ba.callgrind_events(dump)["Ir"])
+
+
 class FrameTimes(unittest.TestCase):
     def test_percentiles_interpolate_between_ranks(self):
         ordered = [10, 20, 30, 40, 50]
@@ -191,28 +223,141 @@ class FrameTimes(unittest.TestCase):
         self.assertAlmostEqual(a.low_1pct_fps, 1000.0)
         self.assertAlmostEqual(b.low_1pct_fps, 50.0)  # the slowest 1% are the ten 20 ms frames
         self.assertAlmostEqual(b.mean_fps, 1e6 / 1190.0)
-        self.assertGreater(b.percentiles[99.9], b.percentiles[90])
+        self.assertAlmostEqual(b.span_s, 1.19)
+        self.assertGreater(b.percentiles[99], b.percentiles[90])
+
+    def test_a_tail_the_sample_cannot_carry_is_flagged(self):
+        # (frames, p99 given, p99.9 given, 1% low given): a tail needs three frames beyond it.
+        for frames, p99, p999, low in [(200, False, False, False), (299, False, False, False),
+                                       (300, True, False, True), (2999, True, False, True),
+                                       (3000, True, True, True)]:
+            with self.subTest(frames=frames):
+                d = ba.Distribution(made_up_frames(random.Random(frames), frames))
+                figures = d.as_dict()
+                self.assertEqual(figures["p99_us"] is not None, p99)
+                self.assertEqual(figures["p999_us"] is not None, p999)
+                self.assertEqual(figures["low1_fps"] is not None, low)
+                self.assertIsNotNone(figures["p50_us"])
+                self.assertEqual(figures["frames"], frames)
 
     def test_frame_times_come_from_consecutive_swaps(self):
         self.assertEqual(ba.frame_times_us([0, 1_000_000, 3_000_000]), [1000.0, 2000.0])
 
-    def test_both_sides_are_read_over_the_frame_numbers_both_cover(self):
-        swaps = [100, 200, 300, 400, 500, 600]
-        self.assertEqual(ba.swap_range(swaps, 200, 500), (2, 4))  # open at the start
-        self.assertIsNone(ba.swap_range(swaps, 450, 500))  # one swap: no frame time
-        self.assertEqual(ba.common_frames([(2, 40), (5, 30)]), (5, 30))
-        self.assertIsNone(ba.common_frames([(2, 4), (5, 30)]))
-        self.assertIsNone(ba.common_frames([(2, 40), None]))
-        d = ba.distribution_of([0, 1000, 3000, 6000, 10000], (1, 3))
-        self.assertEqual(d.frames, 2)
-        self.assertEqual(d.longest, 3.0)  # swaps 1..3: 2 us and 3 us
+    def test_steady_windows_drop_the_warm_up_and_have_one_length(self):
+        ms = 1_000_000
+        fast = list(range(0, 3000 * ms, ms))  # 1 ms frames for 3 s
+        slow = list(range(500 * ms, 2500 * ms, 10 * ms))  # 10 ms frames from 0.5 s to 2.5 s
+        length, (a, b) = ba.steady_windows([(fast, 0, 2800 * ms), (slow, 0, 10_000 * ms)],
+                                           1000 * ms)
+        # The slow side starts at its first swap (0.5 s) and has 1 s of steady time left after
+        # its warm-up: both windows last 1 s, the fast one from 1 s, the slow one from 1.5 s.
+        self.assertEqual(length, 990 * ms)
+        self.assertEqual((fast[a[0]], fast[a[1]]), (1000 * ms, 1990 * ms))
+        self.assertEqual((slow[b[0]], slow[b[1]]), (1500 * ms, 2490 * ms))
+        self.assertEqual(len(ba.window_times_us(fast, a)), 990)
+        self.assertEqual(len(ba.window_times_us(slow, b)), 99)
+        # A resize after the first swap opens the window a warm-up after the resize.
+        _, (c,) = ba.steady_windows([(fast, 1500 * ms, 3000 * ms)], 1000 * ms)
+        self.assertEqual(fast[c[0]], 2500 * ms)
+        # No steady time left: no windows.
+        self.assertEqual(ba.steady_windows([(fast, 0, 900 * ms)], 1000 * ms), (None, [None]))
+        self.assertEqual(ba.steady_windows([([], 0, 900 * ms)], 0), (None, [None]))
 
+    def test_times_survive_encoding(self):
+        times = [1_000_000_000 + i * 1_234_567 for i in range(50)]
+        steps = ba.encode_times(times, 999_000_000)
+        decoded = ba.decode_times(steps, 999_000_000)
+        self.assertTrue(all(abs(a - b) <= 500 for a, b in zip(times, decoded)))
+        self.assertEqual(len(decoded), len(times))
+
+
+class Intervals(unittest.TestCase):
+    """The statistics on made-up frame times, deterministically: seeded sources, fixed seeds."""
+
+    def rounds(self, seed, count, n, scale=1.0):
+        """`count` rounds of `n` frames; over several rounds each round's mean drifts by up to 5%
+        (a bootstrap of one round cannot see that drift, so one round has none)."""
+        rng = random.Random(seed)
+        drift = 0.05 if count > 1 else 0.0
+        return [[t * scale for t in made_up_frames(rng, n, 1000 * rng.uniform(1 - drift,
+                                                                               1 + drift))]
+                for _ in range(count)]
+
+    def test_two_samples_of_one_source_show_no_difference(self):
+        for count in (1, 5):  # by bootstrap in one round, over rounds in several
+            with self.subTest(rounds=count):
+                a, b = self.rounds(1, count, 2000), self.rounds(2, count, 2000)
+                interval = ba.compare(a, b, ba.mean_rate)
+                self.assertTrue(interval.contains(1.0), interval.text())
+                self.assertEqual(ba.same_verdict(interval, 0.1, loaded=False), "no difference")
+                self.assertEqual(ba.same_verdict(interval, 0.1, loaded=True), "inconclusive")
+
+    def test_a_known_shift_is_found_inside_its_interval(self):
+        # Frames 10% longer: a rate ratio of 1/1.1 and a p50 ratio of 1.1.
+        for count in (1, 5):
+            with self.subTest(rounds=count):
+                a, b = self.rounds(3, count, 2000), self.rounds(4, count, 2000, scale=1.1)
+                rate = ba.compare(a, b, ba.mean_rate)
+                self.assertTrue(rate.contains(1 / 1.1), rate.text())
+                self.assertFalse(rate.contains(1.0), rate.text())
+                self.assertEqual(ba.same_verdict(rate, 0.02, loaded=False), "difference")
+                p50 = ba.compare(a, b, lambda t: ba.percentile(sorted(t), 50))
+                self.assertTrue(p50.contains(1.1), p50.text())
+                self.assertEqual(ba.goal_verdict(rate, 0.98, True, loaded=False), "missed")
+
+    def test_a_round_just_large_enough_for_its_tail_gives_an_interval(self):
+        # 301 frames: blocks of 50 leave one of a single frame; every resample must still have
+        # the sample's size, or its p99 could not be taken.
+        a, b = self.rounds(7, 1, 301), self.rounds(8, 1, 301)
+        interval = ba.compare(a, b, ba.percentile_statistic(99))
+        self.assertLessEqual(interval.low, interval.value)
+        self.assertLessEqual(interval.value, interval.high)
+        self.assertIsNone(ba.percentile_statistic(99)(a[0][:299]))
+
+    def test_the_interval_is_the_same_every_time(self):
+        a, b = self.rounds(5, 1, 1000), self.rounds(6, 1, 1000)
+        first, second = ba.compare(a, b, ba.mean_rate), ba.compare(a, b, ba.mean_rate)
+        self.assertEqual((first.low, first.high), (second.low, second.high))
+
+    def test_over_rounds_is_a_t_interval_of_the_logarithms(self):
+        interval = ba.interval_over_rounds([1.0, 1.1, 1.2])
+        logs = [math.log(x) for x in (1.0, 1.1, 1.2)]
+        half = 4.303 * statistics.stdev(logs) / math.sqrt(3)
+        self.assertAlmostEqual(interval.value, math.exp(sum(logs) / 3))
+        self.assertAlmostEqual(interval.low, math.exp(sum(logs) / 3 - half))
+        self.assertAlmostEqual(interval.high, math.exp(sum(logs) / 3 + half))
+        self.assertIsNone(ba.interval_over_rounds([1.0, None]))
+
+    def test_verdicts(self):
+        def at(low, high):
+            return ba.Interval((low + high) / 2, low, high, "made up")
+        cases = [  # (interval, target, at least, loaded, verdict)
+            (at(0.99, 1.05), 0.98, True, False, "met"),
+            (at(0.90, 0.97), 0.98, True, False, "missed"),
+            (at(0.95, 1.05), 0.98, True, False, "inconclusive"),
+            (at(0.99, 1.05), 0.98, True, True, "inconclusive"),
+            (at(0.90, 1.05), 1.10, False, False, "met"),
+            (at(1.12, 1.30), 1.10, False, False, "missed"),
+            (None, 0.98, True, False, "inconclusive"),
+        ]
+        for interval, target, at_least, is_loaded, verdict in cases:
+            with self.subTest(verdict=verdict, loaded=is_loaded):
+                self.assertEqual(ba.goal_verdict(interval, target, at_least, is_loaded), verdict)
+        self.assertEqual(ba.same_verdict(at(0.99, 1.01), 0.02, False), "no difference")
+        self.assertEqual(ba.same_verdict(at(0.90, 1.10), 0.02, False), "inconclusive")
+        self.assertEqual(ba.same_verdict(at(1.01, 1.03), 0.02, False), "difference")
+        self.assertTrue(ba.loaded([0.5, 2.5], 2))
+        self.assertFalse(ba.loaded([0.5, 1.9], 2))
+
+
+class Misc(unittest.TestCase):
     def test_presents_are_the_puts_to_the_busiest_drawable(self):
         # A software renderer puts each frame to the GL drawable; the window's own drawing puts to
         # another now and then.
         trace = ba.parse_trace("puts 5 dropped 0\np 100 0x40001\np 150 0x800016\n"
                                "p 250 0x800016\np 260 0x40001\np 350 0x800016\n")
         self.assertEqual(ba.presents(trace), [150, 250, 350])
+        self.assertEqual(ba.parse_trace("puts 3 dropped 7\n").dropped_puts, 7)
         self.assertEqual(ba.presents(ba.parse_trace("swaps 0 dropped 0\n")), [])
 
     def test_spread_text_is_median_low_and_high(self):

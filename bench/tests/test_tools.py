@@ -133,6 +133,16 @@ class Tools(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(len(self.read_trace().swaps), swaps)
 
+    def test_swaps_beyond_the_capacity_are_counted_as_dropped(self):
+        env = dict(self.traced_env(), TALLIVOX_BENCH_MEASURE_SWAPS="0:7",
+                   TALLIVOX_BENCH_TRACE_CAPACITY="3")
+        done = subprocess.run([REFERENCE, "64x48"], env=env, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        trace = self.read_trace()
+        self.assertEqual((len(trace.swaps), trace.dropped_swaps), (3, 4))
+        self.assertEqual(trace.swaps, sorted(trace.swaps))
+
     def test_measured_swaps_must_be_first_before_last(self):
         for value in ["", "7", "0:0", "5:5", "7:3", "3:7x", "a:b"]:
             with self.subTest(value):

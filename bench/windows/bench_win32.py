@@ -10,6 +10,8 @@ a private display and a fresh Wine prefix."""
 import argparse
 import datetime
 import glob
+import gzip
+import json
 import math
 import os
 import subprocess
@@ -99,7 +101,8 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
         # Output to a file: Wine's helper processes keep pipes open. The trace shim goes into
         # every process that this launch starts; each writes a trace of its own.
         env = dict(os.environ, LD_PRELOAD=tools.shim,
-                   TALLIVOX_BENCH_TRACE=os.path.join(workdir, f"{tag}.%p.trace"))
+                   TALLIVOX_BENCH_TRACE=os.path.join(workdir, f"{tag}.%p.trace"),
+                   TALLIVOX_BENCH_TRACE_CAPACITY=str(bench.trace_capacity(seconds)))
         launched = time.monotonic_ns()
         process = subprocess.Popen(["wine", *command], stdout=log, stderr=log,
                                    stdin=subprocess.DEVNULL, cwd=workdir, env=env)
@@ -128,6 +131,7 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
         watched = tools.probe_run("watch", top, str(seconds), timeout=seconds + 30)
         elapsed = time.monotonic() - time_start
         watched_ns = (watch_ns, time.monotonic_ns())
+        run.end_ns = watched_ns[1]
         cpu_end, server_end = process_cpu(process.pid), process_cpu(server)
         rates = ba.program_rates(ba.parse_watch(watched.stdout), False)
         run.fps, run.intervals, run.spread = ba.mean(rates), len(rates), ba.spread(rates)
@@ -164,10 +168,12 @@ def read_presents(run, workdir, tag, launched, watched_ns):
     for path in glob.glob(os.path.join(workdir, f"{tag}.*.trace")):
         with open(path) as f:
             traces.append(ba.parse_trace(f.read()))
-    presents = max((ba.presents(trace) for trace in traces), key=len, default=[])
-    run.swaps, run.launch_ns = presents, launched
-    if watched_ns is not None:
-        run.measured = ba.swap_range(presents, *watched_ns)
+    busiest = max(traces, key=lambda trace: len(ba.presents(trace)), default=None)
+    run.swaps, run.launch_ns = (ba.presents(busiest) if busiest else []), launched
+    if busiest is not None:
+        run.dropped = {"puts": busiest.dropped_puts, "titles": busiest.dropped_titles}
+    if watched_ns is None:
+        run.end_ns = None
 
 
 def describe(run):
@@ -217,7 +223,7 @@ def summary_lines(rounds):
                 f"(rounds {bench.fmt(low, '.3f', 1)}..{bench.fmt(high, '.3f', 1)}; "
                 f"by CPU per frame {bench.fmt(by_cpu, '.3f', 5)})")
         if goal is not None and by_rate is not None:
-            text += f"  goal >= {goal}: {'met' if by_rate >= goal else 'MISSED'}"
+            text += f"  (goal >= {goal}: judged by the interval below)"
         lines.append(text)
         return by_rate
 
@@ -266,6 +272,8 @@ def main():
     parser.add_argument("--reference", required=True, help="reference_loop_win32.exe")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=6.0)
+    parser.add_argument("--warmup", type=float, default=ba.WARMUP_S,
+                        help="seconds dropped from the start of each run's frames")
     parser.add_argument("--no-native", action="store_true",
                         help="leave out the Linux reference loop")
     parser.add_argument("--out", help="also write the report here")
@@ -306,6 +314,14 @@ def main():
     say(f"Machine: {os.cpu_count()} CPUs, {bench.load_average()} at start.")
 
     rounds = []
+    cores = os.cpu_count() or 1
+    loads, load_before = [os.getloadavg()[0]], os.getloadavg()
+    warmup_ns = round(args.warmup * 1e9)
+    say(f"Frame times over a steady-state window of each run: the first {args.warmup:g} s after "
+        "the first frame dropped as warm-up, every side's window as long as the shortest run "
+        f"allows. Tails as on Linux: p99 and the 1% low need "
+        f"{ba.frames_needed(99)} frames, p99.9 {ba.frames_needed(99.9)}; '-(<N)' marks one the "
+        "sample cannot carry.")
     started = datetime.datetime.now(datetime.timezone.utc)
     with tempfile.TemporaryDirectory(prefix="tallivox-bench-win32-") as workdir:
         for round_index in range(1, args.rounds + 1):
@@ -319,69 +335,124 @@ def main():
                 else:
                     runs[side] = run_wine(tools, side, commands[side], args.seconds, workdir,
                                           tag, server)
+                loads.append(os.getloadavg()[0])
             against = PAINT if PAINT in runs else CHILD
             r = wa.ratio(runs[PROGRAM].fps, runs[against].fps)
-            # Every side's frame times over the same frame numbers.
-            frames = ba.common_frames([runs[side].measured for side in sides])
-            for side in sides:
-                runs[side].frames = frames
-                runs[side].distribution = ba.distribution_of(runs[side].swaps, frames)
+            length, windows = ba.steady_windows(
+                [(runs[side].swaps, runs[side].start_ns(), runs[side].end_ns or 0)
+                 for side in sides], warmup_ns)
+            for side, window in zip(sides, windows):
+                run = runs[side]
+                run.window = window
+                run.frame_us = ba.window_times_us(run.swaps, window)
+                run.distribution = ba.distribution_of(run.frame_us)
             say()
-            say(f"round {round_index}: program / {against} {bench.fmt(r, '.3f', 6)}  "
-                f"{bench.load_average()}")
+            say(f"round {round_index}: program / {against} {bench.fmt(r, '.3f', 6)} by the "
+                f"captions  {bench.load_average()}")
             for side in sides:
                 say("  " + describe(runs[side]))
-            span = "-" if frames is None else f"frames {frames[0] + 1}..{frames[1] + 1}"
-            say(f"  frame times over the same {span} of every side:")
+            say(f"  steady windows ({args.warmup:g} s warm-up dropped, then "
+                f"{bench.fmt(length and length / 1e9, '.3f', 1)} s of each):")
             for side in sides:
-                say("    " + bench.describe_distribution(runs[side]).replace(
-                    f"{side:<9}", f"{side:<11}", 1))
+                say("    " + bench.describe_distribution(side, runs[side].distribution))
             rounds.append(runs)
 
+    loads.append(os.getloadavg()[0])
+    is_loaded = ba.loaded(loads, cores)
     say()
     say("== medians")
     for line in summary_lines(rounds):
         say(line)
-    bench.distribution_summary(say, {
-        side: ([r[side] for r in rounds],
-               [s for s in (PAINT, CHILD) if side == PROGRAM and s in sides])
-        for side in sides})
-    plotted = [PROGRAM, PAINT, CHILD, TOP, NATIVE]
-    say(f"Machine {bench.load_average()} at the end. Other load on the machine moves the rates "
-        "from round to round; the spread above shows by how much.")
+    say("steady-state frame times, all rounds pooled:")
+    pooled = {}
+    for side in sides:
+        pooled[side] = ba.distribution_of([t for r in rounds for t in r[side].frame_us])
+        say("  " + bench.describe_distribution(side, pooled[side]))
+    against = PAINT if PAINT in sides else CHILD
+    comparisons = {}
+    for numerator, denominator in [(PROGRAM, against), (PROGRAM, CHILD), (CHILD, TOP)]:
+        if numerator == denominator or denominator not in sides:
+            continue
+        found = bench.compare_sides([r[denominator].frame_us for r in rounds],
+                                    [r[numerator].frame_us for r in rounds])
+        comparisons[f"{numerator} / {denominator}"] = found
+        say(f"{numerator} / {denominator}, estimate [95% interval] over the steady windows:")
+        for name, interval in found.items():
+            sense = "above 1: faster" if name == "mean_fps" else "above 1: longer frames"
+            say(f"  {name:<9} {interval.text() if interval else '- (too few rounds or frames)'}"
+                f"  ({sense})")
+    dropped = sum(n for r in rounds for run in r.values() for n in run.dropped.values())
+    say(f"trace events dropped (the shim had no room for them): {dropped}")
+    rate = comparisons[f"{PROGRAM} / {against}"]["mean_fps"]
+    verdict = ba.goal_verdict(rate, TARGET_RATIO, True, is_loaded)
+    say(f"verdict: frame rate against the {against} loop (goal: ratio >= {TARGET_RATIO}) "
+        f"{verdict}" + (f" (inconclusive: the load average, up to {max(loads):.2f}, exceeded the "
+                        f"{cores} CPUs)" if is_loaded else ""))
+    say(f"Machine {bench.load_average()} at the end; the highest one-minute load average read "
+        f"during the run: {max(loads):.2f} on {cores} CPUs.")
     subprocess.run(["wineserver", "-k"], check=False)
 
     if args.out:
-        out_dir = os.path.dirname(os.path.abspath(args.out))
-        data = plot_data(rounds, [side for side in plotted if side in sides], started,
-                         wine_version)
-        plots.save_data(os.path.join(out_dir, "windows-frame-times.json"), data)
-        plots.draw_or_explain(data, out_dir, say)
+        base = os.path.splitext(os.path.abspath(args.out))[0]
+        out_dir = os.path.dirname(base)
+        renderers = {r[NATIVE].renderer for r in rounds if NATIVE in r} - {None}
+        versions = {r[NATIVE].gl_version for r in rounds if NATIVE in r} - {None}
+        meta = dict(bench.machine_meta(), wine=wine_version,
+                    renderer=", ".join(sorted(renderers)) or None,
+                    gl_version=", ".join(sorted(versions)) or None,
+                    gl_note="renderer and GL version as the native loop reads them on the same "
+                            "display; the Wine sides do not print theirs",
+                    load_before=list(load_before), load_after=list(os.getloadavg()),
+                    load_max_1min=max(loads), loaded=is_loaded,
+                    date=started.strftime("%Y-%m-%dT%H:%M:%SZ"))
+        plotted = [side for side in [PROGRAM, PAINT, CHILD, TOP, NATIVE] if side in sides]
+        index = bench.median_round([wa.ratio(
+            r[PROGRAM].distribution and r[PROGRAM].distribution.mean_fps,
+            r[against].distribution and r[against].distribution.mean_fps) for r in rounds])
+        report = {
+            "meta": meta,
+            "settings": {"rounds": args.rounds, "seconds": args.seconds,
+                         "warmup_s": args.warmup, "frame_times": "the renderer's image puts to "
+                         "the OpenGL drawable (Wine's swap cannot be hooked); native: swaps",
+                         "interval": "95%: Student's t over the rounds' log ratios"},
+            "sizes": {"x".join(map(str, CLIENT)): {
+                "rounds": [{"round": i + 1, "order": list(r), "sides": {
+                    side: bench.side_record(r[side], args.warmup) for side in sides}}
+                    for i, r in enumerate(rounds)],
+                "pooled": {side: pooled[side].as_dict() if pooled[side] else None
+                           for side in sides},
+                "ratios": {label: {name: interval.as_dict() if interval else None
+                                   for name, interval in found.items()}
+                           for label, found in comparisons.items()},
+                "verdict": verdict}},
+            "frame_times": os.path.basename(base) + "-frame-times.json.gz"}
+        size = "x".join(map(str, CLIENT))
+        stored = {
+            "title": "Tallivox under Wine against bare Win32 + WGL loops",
+            "prefix": "windows-",
+            "where": f"{wine_version} on Xvfb, Mesa software rendering; frame times from the "
+                     "renderer's image puts",
+            "when": f"{started.strftime('%Y-%m-%d %H:%M UTC')}, load average up to "
+                    f"{max(loads):.2f} on {cores} CPUs" +
+                    (" (taken under load)" if is_loaded else ""),
+            "series": [{
+                "name": size, "labels": {side: side for side in plotted},
+                "caption": f"window {size}", "plotted_round": index,
+                "why": f"round {index + 1} of {len(rounds)}: the one whose program / {against} "
+                       "mean-rate ratio is the median",
+                "rounds": [{side: dict(bench.timeline(r[side], warmup_ns),
+                                       figures=bench.side_record(r[side], args.warmup))
+                            for side in plotted} for r in rounds],
+                "pooled": {side: pooled[side].as_dict() if pooled[side] else None
+                           for side in plotted}}]}
+        os.makedirs(out_dir, exist_ok=True)
+        with gzip.open(base + "-frame-times.json.gz", "wt") as f:
+            json.dump(stored, f)
+        with open(base + ".json", "w") as f:
+            json.dump(report, f, indent=1)
+            f.write("\n")
+        plots.draw_or_explain(stored, out_dir, say)
         bench.write_report(args.out, lines)
-
-
-def plot_data(rounds, sides, started, wine_version):
-    """The frames of the round whose program / paint child p99 ratio is the median one."""
-    against = PAINT if PAINT in sides else CHILD
-    ranked = sorted((ratios[99], index) for index, ratios in enumerate(
-        bench.distribution_ratios(r[PROGRAM], r[against]) for r in rounds) if ratios)
-    index = ranked[(len(ranked) - 1) // 2][1] if ranked else len(rounds) - 1
-    runs = rounds[index]
-    plotted = []
-    for side in sides:
-        run = runs[side]
-        start = run.launch_ns if run.launch_ns is not None else (run.swaps or [0])[0]
-        plotted.append(plots.side_data(side, run.swaps, start, run.frames))
-    size = "x".join(map(str, CLIENT))
-    return {
-        "title": "Tallivox under Wine against bare Win32 + WGL loops",
-        "prefix": "windows-",
-        "where": f"{wine_version} on Xvfb display {os.environ.get('DISPLAY', '?')}, Mesa "
-                 "software rendering; frame times from the renderer's image puts",
-        "when": started.strftime("%Y-%m-%d %H:%M UTC"),
-        "series": [{"name": size, "sides": plotted,
-                    "caption": f"window {size}, round {index + 1} of {len(rounds)}"}],
-    }
 
 
 if __name__ == "__main__":

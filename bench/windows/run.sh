@@ -3,11 +3,12 @@
 # (Release, in build-bench-win32), builds the Linux bench tools (build-bench), and runs the program
 # and the reference loop, GL in a child window and in a top-level window, alternately under Wine
 # on one private virtual display, with the Linux reference loop beside them. The report (rates,
-# frame-time distributions, ratios) goes to stdout and to bench/results/windows-latest.txt, the
+# steady-state frame-time distributions, ratios with 95% intervals, the verdict) goes to stdout
+# and to bench/results/windows-latest.txt, with windows-latest.json, the frame times and the
 # plots beside it.
 #
-# usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native]
-#        (defaults: 5 rounds, 6 s per run)
+# usage: bench/windows/run.sh [--rounds N] [--seconds S] [--warmup W] [--no-native]
+#        (defaults: 5 rounds, 6 s per run, the first 1 s of each run's frames dropped)
 #        bench/windows/run.sh --test   builds the same and runs the benchmark's own checks instead
 #        bench/windows/run.sh --requests   counts the wineserver requests per frame instead
 set -euo pipefail
@@ -15,6 +16,7 @@ cd "$(dirname "$0")/../.."
 
 rounds=5
 seconds=6
+warmup=1
 extra=()
 test=0
 requests=0
@@ -22,16 +24,19 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="${2:?}"; shift 2 ;;
     --seconds) seconds="${2:?}"; shift 2 ;;
+    --warmup) warmup="${2:?}"; shift 2 ;;
     --no-native) extra+=(--no-native); shift ;;
     --test) test=1; shift ;;
     --requests) requests=1; shift ;;
-    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--no-native] | --test |" \
+    *) echo "usage: bench/windows/run.sh [--rounds N] [--seconds S] [--warmup W] [--no-native]" \
+         "| --test |" \
          "--requests" >&2
        exit 2 ;;
   esac
 done
-if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
-  echo "bench: rounds must be a positive integer and seconds a number" >&2
+number='^[0-9]+(\.[0-9]+)?$'
+if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ $number && "$warmup" =~ $number ]]; then
+  echo "bench: rounds must be a positive integer, seconds and warmup numbers" >&2
   exit 2
 fi
 
@@ -64,4 +69,5 @@ fi
 scripts/with_wine.sh "$python" bench/windows/bench_win32.py --build build-bench \
   --program build-bench-win32/tallivox.exe \
   --reference "$reference" \
-  --rounds "$rounds" --seconds "$seconds" --out bench/results/windows-latest.txt "${extra[@]}"
+  --rounds "$rounds" --seconds "$seconds" --warmup "$warmup" \
+  --out bench/results/windows-latest.txt "${extra[@]}"

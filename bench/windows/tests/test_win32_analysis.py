@@ -133,16 +133,19 @@ class Summary(unittest.TestCase):
     def rounds(self, figures):
         return [{side: run_of(side, *values) for side, values in r.items()} for r in figures]
 
-    def test_ratios_are_medians_over_rounds_and_judged_against_the_goal(self):
+    def test_ratios_are_medians_over_rounds_and_leave_the_goal_to_the_interval(self):
         rounds = self.rounds([
             {bw.PROGRAM: (490.0, 2000.0), bw.CHILD: (500.0, 1900.0), bw.TOP: (1000.0, 900.0)},
             {bw.PROGRAM: (300.0, 3000.0), bw.CHILD: (600.0, 1500.0), bw.TOP: (900.0, 1000.0)},
             {bw.PROGRAM: (400.0, 2500.0), bw.CHILD: (400.0, 2500.0), bw.TOP: (800.0, 1200.0)},
         ])
         text = "\n".join(bw.summary_lines(rounds))
-        # Per round 0.98, 0.5, 1.0: median 0.98, which meets the goal.
+        # Per round 0.98, 0.5, 1.0: median 0.98; a median over rounds that ranged 0.5..1.0 says
+        # nothing of the goal by itself.
         self.assertRegex(text, r"program / bare child .* 0\.980 \(rounds 0\.500\.\.1\.000; "
-                               r"by CPU per frame 0\.950\)  goal >= 0\.98: met")
+                               r"by CPU per frame 0\.950\)  \(goal >= 0\.98: judged by the "
+                               r"interval below\)")
+        self.assertNotRegex(text, r"\bmet\b|MISSED")
         self.assertRegex(text, r"bare child / bare top .* 0\.500 \(rounds 0\.500\.\.0\.667;")
         self.assertNotIn("native", text)
         # The steps go by per-round ratios, not by ratios of the medians (500 / 900 here).
@@ -161,7 +164,7 @@ class Summary(unittest.TestCase):
         program_line = next(line for line in lines if line.lstrip().startswith(bw.PROGRAM))
         self.assertTrue(program_line.endswith("digits unread: 2"))
         text = "\n".join(lines)
-        self.assertRegex(text, r"program / bare child .* 0\.375 .* goal >= 0\.98: MISSED")
+        self.assertRegex(text, r"program / bare child .* 0\.375 ")
         self.assertRegex(text, r"bare top / native .* 0\.800 ")
         # The child path ran faster: a factor above 1.
         self.assertRegex(text, r"\n  x 1\.200  Wine's child-window path .*"
