@@ -78,6 +78,8 @@ struct DpiFunctions {
   UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
   BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
   BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
+  DPI_AWARENESS_CONTEXT(WINAPI* getWindowDpiAwarenessContext)(HWND) = nullptr;
+  BOOL(WINAPI* areDpiAwarenessContextsEqual)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT) = nullptr;
 };
 
 const DpiFunctions& Dpi() {
@@ -88,6 +90,8 @@ const DpiFunctions& Dpi() {
     Bind(user32, "GetDpiForWindow", found.getDpiForWindow);
     Bind(user32, "AdjustWindowRectExForDpi", found.adjustWindowRectExForDpi);
     Bind(user32, "EnableNonClientDpiScaling", found.enableNonClientDpiScaling);
+    Bind(user32, "GetWindowDpiAwarenessContext", found.getWindowDpiAwarenessContext);
+    Bind(user32, "AreDpiAwarenessContextsEqual", found.areDpiAwarenessContextsEqual);
     return found;
   }();
   return functions;
@@ -165,9 +169,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     States()[window].target = reinterpret_cast<std::uintptr_t>(create->lpCreateParams);
-    // A per-monitor aware window's frame then follows its monitor's DPI, as its client does.
-    if ((create->style & WS_CHILD) == 0 && Dpi().enableNonClientDpiScaling != nullptr)
-      Dpi().enableNonClientDpiScaling(window);
+    // Under version 1 the frame follows the monitor's DPI, as the client does, only when asked
+    // for here; version 2 scales it (and message boxes) by itself.
+    if (NeedsNonClientDpiScaling(window)) Dpi().enableNonClientDpiScaling(window);
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
   auto found = States().find(window);
@@ -440,6 +444,16 @@ bool SetWindowBounds(void* window, int x, int y, int width, int height) {
 }
 unsigned DisplayDpi(void* window) {
   return WindowDpi(static_cast<HWND>(window));
+}
+bool NeedsNonClientDpiScaling(void* window) {
+  const DpiFunctions& dpi = Dpi();
+  auto handle = static_cast<HWND>(window);
+  if (dpi.enableNonClientDpiScaling == nullptr || dpi.getWindowDpiAwarenessContext == nullptr ||
+      dpi.areDpiAwarenessContextsEqual == nullptr)
+    return false;
+  if ((::GetWindowLongPtrW(handle, GWL_STYLE) & WS_CHILD) != 0) return false;
+  return dpi.areDpiAwarenessContextsEqual(dpi.getWindowDpiAwarenessContext(handle),
+                                          DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE) != FALSE;
 }
 void* GetDC(void* window) {
   return ::GetDC(static_cast<HWND>(window));

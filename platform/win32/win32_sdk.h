@@ -111,6 +111,11 @@ bool SetWindowBounds(void* window, int x, int y, int width, int height);
 // The DPI of the window's monitor, or for nullptr the system's (the primary monitor's); 96
 // where the system knows no other.
 unsigned DisplayDpi(void* window);
+// Whether a window needs EnableNonClientDpiScaling (at WM_NCCREATE) for its frame to follow its
+// monitor's DPI: a top-level window that is per-monitor aware version 1 (Windows 10 1607, or a
+// system without version 2). Version 2 scales frames and dialogs by itself; a system-aware or
+// unaware window, and a child, have no frame to scale per monitor.
+bool NeedsNonClientDpiScaling(void* window);
 void* GetDC(void* window);
 int ReleaseDC(void* window, void* dc);
 // Invalidates the whole window and paints it before returning.
