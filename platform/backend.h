@@ -171,11 +171,14 @@ class Backend {
     *area = RECT{0, 0, width, height};
   }
   // How far a top-level window of this style reaches beyond its client area on each side (its
-  // frame and caption): left, top, right and bottom as positive widths. Zero where the window
-  // system frames windows on its own, after placing them (X11's window managers).
-  virtual RECT FrameMargins(DWORD style, DWORD exStyle) {
+  // frame and caption) on a display of this DPI: left, top, right and bottom as positive widths.
+  // Zero where the window system frames windows on its own, after placing them (X11's window
+  // managers). Windows draws the frame at the window's DPI where the frame follows it (10 1607
+  // on), else at the system DPI.
+  virtual RECT FrameMargins(DWORD style, DWORD exStyle, UINT dpi) {
     (void)style;
     (void)exStyle;
+    (void)dpi;
     return RECT{0, 0, 0, 0};
   }
   // The system's own text for a last-error code, one line without a final stop; empty where

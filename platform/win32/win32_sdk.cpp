@@ -520,11 +520,15 @@ void WorkArea(std::int32_t rect[4]) {
   rect[2] = area.right;
   rect[3] = area.bottom;
 }
-void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margins[4]) {
+void FrameMargins(std::uint32_t style, std::uint32_t exStyle, unsigned dpi,
+                  std::int32_t margins[4]) {
   RECT rect{0, 0, 100, 100};
   if ((style & WS_CHILD) == 0) {
     if ((style & WS_POPUP) == 0) style |= WS_CAPTION;  // as in OuterSize
-    AddFrame(&rect, style, exStyle, nullptr);
+    if (Dpi().adjustWindowRectExForDpi != nullptr)
+      Dpi().adjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi);
+    else
+      ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   }
   margins[0] = -rect.left;
   margins[1] = -rect.top;

@@ -145,9 +145,11 @@ int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string
 void ScreenSize(int* width, int* height);
 // The primary monitor's work area: left, top, right, bottom.
 void WorkArea(std::int32_t rect[4]);
-// How far a top-level window of this style reaches beyond its client area: left, top, right,
-// bottom, as positive widths.
-void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margins[4]);
+// How far a top-level window of this style reaches beyond its client area on a monitor of this
+// DPI (at the system DPI where frames do not follow the monitor): left, top, right, bottom, as
+// positive widths.
+void FrameMargins(std::uint32_t style, std::uint32_t exStyle, unsigned dpi,
+                  std::int32_t margins[4]);
 // FormatMessageW's text for a system error code, without the line break and stop at its end;
 // empty when the system has none.
 std::u16string ErrorText(std::uint32_t code);
