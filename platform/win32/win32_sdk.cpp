@@ -79,7 +79,8 @@ struct DpiFunctions {
   BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
   BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
   DPI_AWARENESS_CONTEXT(WINAPI* getWindowDpiAwarenessContext)(HWND) = nullptr;
-  BOOL(WINAPI* areDpiAwarenessContextsEqual)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT) = nullptr;
+  BOOL(WINAPI* areDpiAwarenessContextsEqual)
+  (DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT) = nullptr;
 };
 
 const DpiFunctions& Dpi() {

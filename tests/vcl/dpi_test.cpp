@@ -112,8 +112,8 @@ TEST_F(DpiTest, ACentredFormRescaledForItsWindowsDisplayStaysCentred) {
   const struct {
     UINT appearDpi;
     const Scale& landed;
-  } cases[] = {{96, kScales[1]}, {96, kScales[2]}, {96, kScales[3]}, {144, kScales[0]},
-               {192, kScales[2]}};
+  } cases[] = {
+      {96, kScales[1]}, {96, kScales[2]}, {96, kScales[3]}, {144, kScales[0]}, {192, kScales[2]}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.appearDpi) + " -> " + std::to_string(c.landed.dpi));
     fake.dpi = c.appearDpi;

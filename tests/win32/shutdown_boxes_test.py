@@ -7,6 +7,10 @@ one WGL call as the control's window is destroyed. After the close request the l
 the two boxes must then show in full, in order, each waiting for its OK, and the program exit
 with the status of its loop (0) only once both are closed.
 
+Wine's message boxes wait for the user even with a WM_QUIT queued; Windows' end at once, unseen.
+The boxes show on Windows too because the loop has taken its one WM_QUIT before the framework
+shuts down, which the fake and X11 contract tests hold the framework to.
+
 Run by with_wine.sh, which provides DISPLAY (a private Xvfb) and WINEPREFIX (a fresh prefix).
 """
 import argparse

@@ -14,8 +14,8 @@
 // The two kernel32 calls this library makes, declared here: the SDK's headers would declare the
 // WGL functions that this library defines.
 extern "C" __declspec(dllimport) void WINAPI SetLastError(DWORD code);
-extern "C" __declspec(dllimport) DWORD WINAPI GetEnvironmentVariableA(const char* name,
-                                                                       char* value, DWORD size);
+extern "C" __declspec(dllimport) DWORD WINAPI
+    GetEnvironmentVariableA(const char* name, char* value, DWORD size);
 
 namespace {
 
@@ -39,8 +39,10 @@ std::uintptr_t WINAPI Nothing() {
 
 }  // namespace
 
-#define TV_STAND_IN_COMMAND(name) \
-  extern "C" __declspec(dllexport) std::uintptr_t WINAPI name() { return Nothing(); }
+#define TV_STAND_IN_COMMAND(name)                                 \
+  extern "C" __declspec(dllexport) std::uintptr_t WINAPI name() { \
+    return Nothing();                                             \
+  }
 TV_GL100_LIST(TV_STAND_IN_COMMAND)
 TV_GL110_LIST(TV_STAND_IN_COMMAND)
 #undef TV_STAND_IN_COMMAND
@@ -106,8 +108,8 @@ __declspec(dllexport) int WINAPI wglChoosePixelFormat(HDC dc, const PIXELFORMATD
   (void)pfd;
   return 1;
 }
-__declspec(dllexport) int WINAPI wglDescribePixelFormat(HDC dc, int format, UINT size,
-                                                        PIXELFORMATDESCRIPTOR* pfd) {
+__declspec(dllexport) int WINAPI
+    wglDescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pfd) {
   (void)dc;
   (void)format;
   if (pfd != nullptr && size >= sizeof(PIXELFORMATDESCRIPTOR)) {
@@ -123,8 +125,8 @@ __declspec(dllexport) int WINAPI wglGetPixelFormat(HDC dc) {
   (void)dc;
   return 1;
 }
-__declspec(dllexport) BOOL WINAPI wglSetPixelFormat(HDC dc, int format,
-                                                    const PIXELFORMATDESCRIPTOR* pfd) {
+__declspec(dllexport) BOOL WINAPI
+    wglSetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
   (void)dc;
   (void)pfd;
   return format == 1 ? TRUE : FALSE;
