@@ -74,13 +74,14 @@ void SetMissingLibraryError() {
 constexpr UINT kWmDpiChanged = 0x02E0;
 constexpr UINT kDefaultDpi = 96;
 
+using ContextsEqual = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
+
 struct DpiFunctions {
   UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
   BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
   BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
   DPI_AWARENESS_CONTEXT(WINAPI* getWindowDpiAwarenessContext)(HWND) = nullptr;
-  BOOL(WINAPI* areDpiAwarenessContextsEqual)
-  (DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT) = nullptr;
+  ContextsEqual areDpiAwarenessContextsEqual = nullptr;
 };
 
 const DpiFunctions& Dpi() {
