@@ -60,7 +60,12 @@ struct WindowCreateParams {
 // - A top-level window moved to a display of another DPI gets WM_DPICHANGED: wParam
 //   MakeWParam(dpi, dpi), lParam a RECT* (valid during the call) with the window rectangle, frame
 //   included, that the system suggests at the new DPI. Windows sends it; X11 (one DPI for the
-//   whole screen) and the fake do not by themselves.
+//   whole screen) and the fake do not by themselves. Only a top-level window hears of the change
+//   for certain: per-monitor awareness version 2 also sends its children
+//   WM_DPICHANGED_BEFOREPARENT and, once the parent has handled WM_DPICHANGED,
+//   WM_DPICHANGED_AFTERPARENT; version 1 (Windows 8.1 to 10 1607, and Wine 8) sends them nothing.
+//   So the framework scales a form's children from the form's own WM_DPICHANGED, and leaves the
+//   children's two messages to the system's default handling.
 // - GetDC of a window whose class has CS_OWNDC answers the window's own device context, the same
 //   one every time, for the window's whole life; ReleaseDC does nothing to it. Without CS_OWNDC
 //   the device context is lent from a cache that the whole system shares: each must be given
@@ -166,11 +171,14 @@ class Backend {
     *area = RECT{0, 0, width, height};
   }
   // How far a top-level window of this style reaches beyond its client area on each side (its
-  // frame and caption): left, top, right and bottom as positive widths. Zero where the window
-  // system frames windows on its own, after placing them (X11's window managers).
-  virtual RECT FrameMargins(DWORD style, DWORD exStyle) {
+  // frame and caption) on a display of this DPI: left, top, right and bottom as positive widths.
+  // Zero where the window system frames windows on its own, after placing them (X11's window
+  // managers). Windows draws the frame at the window's DPI where the frame follows it (10 1607
+  // on), else at the system DPI.
+  virtual RECT FrameMargins(DWORD style, DWORD exStyle, UINT dpi) {
     (void)style;
     (void)exStyle;
+    (void)dpi;
     return RECT{0, 0, 0, 0};
   }
   // The system's own text for a last-error code, one line without a final stop; empty where

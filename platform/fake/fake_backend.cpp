@@ -578,9 +578,14 @@ void FakeBackend::GetWorkArea(RECT* area) {
   }
 }
 
-RECT FakeBackend::FrameMargins(DWORD style, DWORD) {
+RECT FakeBackend::FrameMargins(DWORD style, DWORD, UINT dpi) {
   // Windows gives every overlapped window a caption, asked for or not.
-  return (style & (WS_CHILD | WS_POPUP)) == 0 ? captionFrame : RECT{0, 0, 0, 0};
+  if ((style & (WS_CHILD | WS_POPUP)) != 0) return RECT{0, 0, 0, 0};
+  const auto Scale = [dpi](LONG width) {
+    return static_cast<LONG>(MulDiv(width, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
+  };
+  return RECT{Scale(captionFrame.left), Scale(captionFrame.top), Scale(captionFrame.right),
+              Scale(captionFrame.bottom)};
 }
 
 std::string FakeBackend::SystemErrorText(DWORD code) {

@@ -132,14 +132,15 @@ class FakeBackend : public Backend {
   void GetScreenSize(int* width, int* height) override;
 
   void GetWorkArea(RECT* area) override;
-  RECT FrameMargins(DWORD style, DWORD exStyle) override;
+  RECT FrameMargins(DWORD style, DWORD exStyle, UINT dpi) override;
   std::string SystemErrorText(DWORD code) override;
 
   int screenWidth = 1024;
   int screenHeight = 768;
   // Empty: the whole screen.
   RECT workArea{0, 0, 0, 0};
-  // What FrameMargins answers for an overlapped window; children and pop-ups have none.
+  // What FrameMargins answers for an overlapped window at 96 DPI, scaled to the DPI asked for;
+  // children and pop-ups have none.
   RECT captionFrame{0, 0, 0, 0};
   std::map<DWORD, std::string> errorTexts;  // SystemErrorText's answers
   // Device contexts lent by GetDC (windows without CS_OWNDC) and not yet given back.

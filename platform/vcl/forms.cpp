@@ -100,11 +100,18 @@ void TForm::CreateParams(TCreateParams& Params) {
 }
 
 void TForm::CreateWnd() {
+  const bool Placing = mPlacing;
+  mPlacing = false;
   TWinControl::CreateWnd();
   if (!HandleAllocated()) return;
   // The form was scaled for the display where new windows appear; the window may be on another.
   const auto Dpi = static_cast<int>(Backend().GetDisplayDpi(Handle()));
-  if (Dpi > 0 && PixelsPerInch > 0 && Dpi != PixelsPerInch) ScaleForPPI(Dpi, nullptr);
+  if (Dpi > 0 && PixelsPerInch > 0 && Dpi != PixelsPerInch) {
+    ScaleForPPI(Dpi, nullptr);
+    // Scaling keeps the corner: a form that Show centred is centred again at its new size, with
+    // the frame of its new DPI, before it is seen.
+    if (Placing) Place(static_cast<UINT>(Dpi));
+  }
 }
 
 void TForm::ChangeScale(int M, int D) {
@@ -134,29 +141,35 @@ void TForm::ScaleForPPI(int NewPPI, const RECT* Suggested) {
   }
 }
 
+void TForm::Place(UINT FrameDpi) {
+  TForm* Main = Application != nullptr ? Application->MainForm() : nullptr;
+  bool OnMainForm = (Position == poMainFormCenter || Position == poOwnerFormCenter) &&
+                    Main != nullptr && Main != this;
+  if (OnMainForm) {
+    SetBounds(Main->Left() + (Main->Width() - Width()) / 2,
+              Main->Top() + (Main->Height() - Height()) / 2, Width(), Height());
+  } else if (Position == poScreenCenter || Position == poDesktopCenter ||
+             Position == poMainFormCenter || Position == poOwnerFormCenter) {
+    // The whole window, frame and caption included, in the middle of the primary monitor's
+    // work area; Left and Top are the window's outer corner.
+    RECT Work{};
+    Backend().GetWorkArea(&Work);
+    TCreateParams Params;
+    CreateParams(Params);
+    const RECT Frame = Backend().FrameMargins(Params.Style, Params.ExStyle, FrameDpi);
+    const int OuterWidth = Width() + Frame.left + Frame.right;
+    const int OuterHeight = Height() + Frame.top + Frame.bottom;
+    SetBounds(Work.left + (Work.right - Work.left - OuterWidth) / 2,
+              Work.top + (Work.bottom - Work.top - OuterHeight) / 2, Width(), Height());
+  }
+}
+
 void TForm::Show() {
   if (!mPositioned && !HandleAllocated()) {
     mPositioned = true;
-    TForm* Main = Application != nullptr ? Application->MainForm() : nullptr;
-    bool OnMainForm = (Position == poMainFormCenter || Position == poOwnerFormCenter) &&
-                      Main != nullptr && Main != this;
-    if (OnMainForm) {
-      SetBounds(Main->Left() + (Main->Width() - Width()) / 2,
-                Main->Top() + (Main->Height() - Height()) / 2, Width(), Height());
-    } else if (Position == poScreenCenter || Position == poDesktopCenter ||
-               Position == poMainFormCenter || Position == poOwnerFormCenter) {
-      // The whole window, frame and caption included, in the middle of the primary monitor's
-      // work area; Left and Top are the window's outer corner.
-      RECT Work{};
-      Backend().GetWorkArea(&Work);
-      TCreateParams Params;
-      CreateParams(Params);
-      const RECT Frame = Backend().FrameMargins(Params.Style, Params.ExStyle);
-      const int OuterWidth = Width() + Frame.left + Frame.right;
-      const int OuterHeight = Height() + Frame.top + Frame.bottom;
-      SetBounds(Work.left + (Work.right - Work.left - OuterWidth) / 2,
-                Work.top + (Work.bottom - Work.top - OuterHeight) / 2, Width(), Height());
-    }
+    // A new window's frame is drawn at the DPI of the display where new windows appear.
+    Place(Backend().GetDisplayDpi(nullptr));
+    mPlacing = true;
   }
   if (HandleAllocated()) {
     SetVisible(true);
@@ -164,6 +177,7 @@ void TForm::Show() {
     mVisible = true;
     CreateHandle();  // shows the window, as it is visible
   }
+  mPlacing = false;
 }
 
 void TForm::Close() {

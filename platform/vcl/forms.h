@@ -52,7 +52,8 @@ class TForm : public TWinControl {
 
   // Applied when the form is first shown: poScreenCenter and poDesktopCenter centre the whole
   // window (frame included) on the primary monitor's work area, poMainFormCenter and
-  // poOwnerFormCenter on the main form; the others keep Left/Top.
+  // poOwnerFormCenter on the main form; the others keep Left/Top. A window that turns out to be
+  // on a display of another DPI is scaled and centred again before it is seen.
   TPosition Position = poDesigned;
   // Kept for the resource; our forms draw no background of their own.
   TColor Color = clBtnFace;
@@ -85,8 +86,11 @@ class TForm : public TWinControl {
   // The children and font scaled to NewPPI; the window takes Suggested (frame included) or,
   // without one, keeps its place and scales its client size.
   void ScaleForPPI(int NewPPI, const RECT* Suggested);
+  // Sets Left/Top as Position asks, for a window whose frame is drawn at FrameDpi.
+  void Place(UINT FrameDpi);
 
   bool mPositioned = false;
+  bool mPlacing = false;  // Show placed the form and is making its window
 };
 
 class TApplication : public TComponent {

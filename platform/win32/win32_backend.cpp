@@ -241,9 +241,9 @@ void Win32Backend::GetWorkArea(RECT* area) {
   sdk::WorkArea(rect);
   *area = RECT{rect[0], rect[1], rect[2], rect[3]};
 }
-RECT Win32Backend::FrameMargins(DWORD style, DWORD exStyle) {
+RECT Win32Backend::FrameMargins(DWORD style, DWORD exStyle, UINT dpi) {
   std::int32_t margins[4];
-  sdk::FrameMargins(style, exStyle, margins);
+  sdk::FrameMargins(style, exStyle, dpi, margins);
   return RECT{margins[0], margins[1], margins[2], margins[3]};
 }
 std::string Win32Backend::SystemErrorText(DWORD code) {

@@ -57,7 +57,7 @@ class Win32Backend : public Backend {
                  int y) override;
   void GetScreenSize(int* width, int* height) override;
   void GetWorkArea(RECT* area) override;
-  RECT FrameMargins(DWORD style, DWORD exStyle) override;
+  RECT FrameMargins(DWORD style, DWORD exStyle, UINT dpi) override;
   std::string SystemErrorText(DWORD code) override;
   // In an error box: a GUI program has no console.
   void ReportStartUpFailure(const std::string& line) override;

@@ -74,10 +74,14 @@ void SetMissingLibraryError() {
 constexpr UINT kWmDpiChanged = 0x02E0;
 constexpr UINT kDefaultDpi = 96;
 
+using ContextsEqual = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
+
 struct DpiFunctions {
   UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
   BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
   BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
+  DPI_AWARENESS_CONTEXT(WINAPI* getWindowDpiAwarenessContext)(HWND) = nullptr;
+  ContextsEqual areDpiAwarenessContextsEqual = nullptr;
 };
 
 const DpiFunctions& Dpi() {
@@ -88,6 +92,8 @@ const DpiFunctions& Dpi() {
     Bind(user32, "GetDpiForWindow", found.getDpiForWindow);
     Bind(user32, "AdjustWindowRectExForDpi", found.adjustWindowRectExForDpi);
     Bind(user32, "EnableNonClientDpiScaling", found.enableNonClientDpiScaling);
+    Bind(user32, "GetWindowDpiAwarenessContext", found.getWindowDpiAwarenessContext);
+    Bind(user32, "AreDpiAwarenessContextsEqual", found.areDpiAwarenessContextsEqual);
     return found;
   }();
   return functions;
@@ -165,9 +171,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     States()[window].target = reinterpret_cast<std::uintptr_t>(create->lpCreateParams);
-    // A per-monitor aware window's frame then follows its monitor's DPI, as its client does.
-    if ((create->style & WS_CHILD) == 0 && Dpi().enableNonClientDpiScaling != nullptr)
-      Dpi().enableNonClientDpiScaling(window);
+    // Under version 1 the frame follows the monitor's DPI, as the client does, only when asked
+    // for here; version 2 scales it (and message boxes) by itself.
+    if (NeedsNonClientDpiScaling(window)) Dpi().enableNonClientDpiScaling(window);
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
   auto found = States().find(window);
@@ -441,6 +447,16 @@ bool SetWindowBounds(void* window, int x, int y, int width, int height) {
 unsigned DisplayDpi(void* window) {
   return WindowDpi(static_cast<HWND>(window));
 }
+bool NeedsNonClientDpiScaling(void* window) {
+  const DpiFunctions& dpi = Dpi();
+  auto handle = static_cast<HWND>(window);
+  if (dpi.enableNonClientDpiScaling == nullptr || dpi.getWindowDpiAwarenessContext == nullptr ||
+      dpi.areDpiAwarenessContextsEqual == nullptr)
+    return false;
+  if ((::GetWindowLongPtrW(handle, GWL_STYLE) & WS_CHILD) != 0) return false;
+  return dpi.areDpiAwarenessContextsEqual(dpi.getWindowDpiAwarenessContext(handle),
+                                          DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE) != FALSE;
+}
 void* GetDC(void* window) {
   return ::GetDC(static_cast<HWND>(window));
 }
@@ -506,11 +522,15 @@ void WorkArea(std::int32_t rect[4]) {
   rect[2] = area.right;
   rect[3] = area.bottom;
 }
-void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margins[4]) {
+void FrameMargins(std::uint32_t style, std::uint32_t exStyle, unsigned dpi,
+                  std::int32_t margins[4]) {
   RECT rect{0, 0, 100, 100};
   if ((style & WS_CHILD) == 0) {
     if ((style & WS_POPUP) == 0) style |= WS_CAPTION;  // as in OuterSize
-    AddFrame(&rect, style, exStyle, nullptr);
+    if (Dpi().adjustWindowRectExForDpi != nullptr)
+      Dpi().adjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi);
+    else
+      ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   }
   margins[0] = -rect.left;
   margins[1] = -rect.top;

@@ -111,6 +111,11 @@ bool SetWindowBounds(void* window, int x, int y, int width, int height);
 // The DPI of the window's monitor, or for nullptr the system's (the primary monitor's); 96
 // where the system knows no other.
 unsigned DisplayDpi(void* window);
+// Whether a window needs EnableNonClientDpiScaling (at WM_NCCREATE) for its frame to follow its
+// monitor's DPI: a top-level window that is per-monitor aware version 1 (Windows 10 1607, or a
+// system without version 2). Version 2 scales frames and dialogs by itself; a system-aware or
+// unaware window, and a child, have no frame to scale per monitor.
+bool NeedsNonClientDpiScaling(void* window);
 void* GetDC(void* window);
 int ReleaseDC(void* window, void* dc);
 // Invalidates the whole window and paints it before returning.
@@ -140,9 +145,11 @@ int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string
 void ScreenSize(int* width, int* height);
 // The primary monitor's work area: left, top, right, bottom.
 void WorkArea(std::int32_t rect[4]);
-// How far a top-level window of this style reaches beyond its client area: left, top, right,
-// bottom, as positive widths.
-void FrameMargins(std::uint32_t style, std::uint32_t exStyle, std::int32_t margins[4]);
+// How far a top-level window of this style reaches beyond its client area on a monitor of this
+// DPI (at the system DPI where frames do not follow the monitor): left, top, right, bottom, as
+// positive widths.
+void FrameMargins(std::uint32_t style, std::uint32_t exStyle, unsigned dpi,
+                  std::int32_t margins[4]);
 // FormatMessageW's text for a system error code, without the line break and stop at its end;
 // empty when the system has none.
 std::u16string ErrorText(std::uint32_t code);

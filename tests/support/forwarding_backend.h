@@ -72,8 +72,8 @@ class ForwardingBackend : public platform::Backend {
   }
   void GetScreenSize(int* width, int* height) override { inner_.GetScreenSize(width, height); }
   void GetWorkArea(RECT* area) override { inner_.GetWorkArea(area); }
-  RECT FrameMargins(DWORD style, DWORD exStyle) override {
-    return inner_.FrameMargins(style, exStyle);
+  RECT FrameMargins(DWORD style, DWORD exStyle, UINT dpi) override {
+    return inner_.FrameMargins(style, exStyle, dpi);
   }
   std::string SystemErrorText(DWORD code) override { return inner_.SystemErrorText(code); }
   void ReportStartUpFailure(const std::string& line) override { inner_.ReportStartUpFailure(line); }

@@ -104,6 +104,51 @@ TEST_F(DpiTest, AWindowOnADisplayOfAnotherDpiScalesTheFormAgainInPlace) {
   EXPECT_EQ(Native(Form->Handle()).y, 30);
 }
 
+// A desktop-centred form whose window lands on a display of another DPI than the one where new
+// windows appear: scaled there, and still centred on the work area with the frame of its DPI.
+TEST_F(DpiTest, ACentredFormRescaledForItsWindowsDisplayStaysCentred) {
+  fake.captionFrame = RECT{8, 31, 8, 8};  // at 96; the fake scales it to the DPI asked for
+  fake.workArea = RECT{0, 0, 1920, 1040};
+  const struct {
+    UINT appearDpi;
+    const Scale& landed;
+  } cases[] = {
+      {96, kScales[1]}, {96, kScales[2]}, {96, kScales[3]}, {144, kScales[0]}, {192, kScales[2]}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.appearDpi) + " -> " + std::to_string(c.landed.dpi));
+    fake.dpi = c.appearDpi;
+    fake.windowDpi = c.landed.dpi;
+    TTestForm* Form = MakeForm();
+    ASSERT_NE(Form, nullptr);
+    Form->Position = poDesktopCenter;
+    Form->Show();
+    ExpectLayout(Form, c.landed);
+    const RECT Frame = fake.FrameMargins(WS_OVERLAPPEDWINDOW, 0, c.landed.dpi);
+    const int OuterWidth = c.landed.client.right + Frame.left + Frame.right;
+    const int OuterHeight = c.landed.client.bottom + Frame.top + Frame.bottom;
+    EXPECT_EQ(Form->Left(), (1920 - OuterWidth) / 2);
+    EXPECT_EQ(Form->Top(), (1040 - OuterHeight) / 2);
+    EXPECT_EQ(Native(Form->Handle()).x, Form->Left());
+    EXPECT_EQ(Native(Form->Handle()).y, Form->Top());
+    Form->Free();
+  }
+}
+
+// Centred when first shown only: a window made again later stays where it is.
+TEST_F(DpiTest, AWindowMadeAgainKeepsItsPlace) {
+  fake.windowDpi = 144;
+  TTestForm* Form = MakeForm();
+  ASSERT_NE(Form, nullptr);
+  Form->Position = poDesktopCenter;
+  Form->Show();
+  Form->SetBounds(40, 30, Form->Width(), Form->Height());
+  fake.windowDpi = 192;
+  Form->RecreateWnd();
+  EXPECT_EQ(Form->Left(), 40);
+  EXPECT_EQ(Form->Top(), 30);
+  EXPECT_EQ(Native(Form->Handle()).x, 40);
+}
+
 // The suggested rectangle includes the frame; the fake's windows have none.
 TEST_F(DpiTest, WmDpiChangedScalesTheFormAndGivesItsWindowTheSuggestedRectangle) {
   TTestForm* Form = MakeForm();

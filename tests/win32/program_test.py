@@ -329,10 +329,13 @@ class TallivoxExecutable(WineProgramCase):
         # The system OpenGL library is loaded from the system folder at run time instead.
         self.assertNotIn("opengl32.dll", imports)
         self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        # Vista or later: the DLL search rule the program sets first needs it, and an older
-        # system refuses such a file at load.
-        self.assertRegex(dump, r"MajorSubsystemVersion\s+6\n")
-        self.assertRegex(dump, r"MajorOSystemVersion\s+6\n")
+        # Windows 8 (6.2) or later: the DLL search rule the program sets first is a kernel32
+        # import that came with 8, so Vista and 7 must refuse the file at load.
+        self.assertIn("SetDefaultDllDirectories", 
+                      dump.split("DLL Name: KERNEL32.dll", 1)[-1].split("DLL Name:", 1)[0])
+        for field in ("SubsystemVersion", "OSystemVersion"):
+            self.assertRegex(dump, r"Major%s\s+6\n" % field)
+            self.assertRegex(dump, r"Minor%s\s+2\n" % field)
 
     def test_manifest_and_version_resource(self):
         file = run(["winepath", "-w", ARGS.program]).strip()
@@ -352,15 +355,13 @@ class TallivoxExecutable(WineProgramCase):
         for needle in ('<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">'
                        'true/pm</dpiAware>',
                        '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">'
-                       'PerMonitor</dpiAwareness>',
+                       'PerMonitorV2, PerMonitor</dpiAwareness>',
                        'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
                        '<requestedExecutionLevel level="asInvoker"'):
             self.assertIn(needle, " ".join(manifest.split()))
-        # The Windows versions it is written for: Vista, 7, 8, 8.1, 10.
+        # The Windows versions it is written for, those its imports run on: 8, 8.1, 10.
         supported = re.findall(r'<supportedOS Id="\{([0-9a-f-]+)\}"/>', manifest)
-        self.assertEqual(supported, ["e2011457-1546-43c5-a5fe-008deee3d3f0",
-                                     "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
-                                     "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+        self.assertEqual(supported, ["4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
                                      "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                                      "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"])
 

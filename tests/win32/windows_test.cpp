@@ -273,7 +273,8 @@ TEST(Win32Placement, WorkAreaAndFrameMarginsMatchTheWindowThatIsMade) {
   EXPECT_GT(work.right - work.left, 0);
 
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  const RECT frame = CurrentBackend().FrameMargins(style, 0);
+  const RECT frame =
+      CurrentBackend().FrameMargins(style, 0, CurrentBackend().GetDisplayDpi(nullptr));
   EXPECT_GT(frame.top, frame.bottom) << "the caption is at the top";
   platform::WindowCreateParams params;
   params.style = style;

@@ -85,6 +85,36 @@ void WriteUserData(void* window, std::intptr_t value) {
   ::SetWindowLongPtrW(static_cast<HWND>(window), GWLP_USERDATA, value);
 }
 
+namespace {
+
+struct NamedAwareness {
+  const char* name;
+  DPI_AWARENESS_CONTEXT context;
+};
+const NamedAwareness kAwareness[] = {
+    {"unaware", DPI_AWARENESS_CONTEXT_UNAWARE},
+    {"system", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE},
+    {"per-monitor v1", DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE},
+    {"per-monitor v2", DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2},
+};
+
+}  // namespace
+
+std::string DpiAwareness(void* window) {
+  DPI_AWARENESS_CONTEXT context = window != nullptr
+                                      ? ::GetWindowDpiAwarenessContext(static_cast<HWND>(window))
+                                      : ::GetThreadDpiAwarenessContext();
+  for (const NamedAwareness& known : kAwareness)
+    if (::AreDpiAwarenessContextsEqual(context, known.context)) return known.name;
+  return "other";
+}
+
+bool UseThreadDpiAwareness(const std::string& awareness) {
+  for (const NamedAwareness& known : kAwareness)
+    if (awareness == known.name) return ::SetThreadDpiAwarenessContext(known.context) != nullptr;
+  return false;
+}
+
 std::uint32_t ClassStyle(void* window) {
   return static_cast<std::uint32_t>(::GetClassLongPtrW(static_cast<HWND>(window), GCL_STYLE));
 }

@@ -20,6 +20,13 @@ bool UnloadModule(void* module);
 // The system's default DLL search again (application folder first), for a test to compare with.
 bool SearchDefaultDllDirectories();
 
+// DPI awareness: "unaware", "system", "per-monitor v1" or "per-monitor v2", of a window, or for
+// nullptr of the calling thread (a process's starts as its manifest declares).
+std::string DpiAwareness(void* window);
+// Makes the calling thread's new windows aware as named (one of the four above); false where the
+// system does not know that awareness.
+bool UseThreadDpiAwareness(const std::string& awareness);
+
 std::uint32_t ClassStyle(void* window);
 // SetWindowLongPtrW(GWLP_USERDATA), as any process may do to a window.
 void WriteUserData(void* window, std::intptr_t value);
