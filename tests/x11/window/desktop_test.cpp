@@ -51,62 +51,72 @@ struct Image {
   std::vector<unsigned long> rgb;  // 0xRRGGBB, row by row
 };
 
-// Decodes a PNG file (8-bit RGB or RGBA, any filter) with Python's zlib: the installed icons are
-// PNG files, and the test reads them as any other program would.
-Image ReadPng(const std::string& path) {
+// Decodes PNG files (8-bit RGB or RGBA, any filter) with Python's zlib, in one run: the installed
+// icons are PNG files, and the test reads them as any other program would. A file that cannot be
+// read comes back 0 x 0.
+std::vector<Image> ReadPngs(const std::vector<std::string>& paths) {
   static const char kDecoder[] = R"(
 import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-assert data[:8] == b'\x89PNG\r\n\x1a\n'
-at, idat = 8, b''
-while at < len(data):
-    length, kind = struct.unpack('>I4s', data[at:at + 8])
-    body = data[at + 8:at + 8 + length]
-    at += 12 + length
-    if kind == b'IHDR':
-        width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
-        assert depth == 8 and colour in (2, 6) and interlace == 0
-    elif kind == b'IDAT':
-        idat += body
-raw = zlib.decompress(idat)
-step = 3 if colour == 2 else 4
-stride = width * step
-rows, previous, at = [], bytearray(stride), 0
-for _ in range(height):
-    kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-    at += 1 + stride
-    for i in range(stride):
-        a = line[i - step] if i >= step else 0
-        b = previous[i]
-        c = previous[i - step] if i >= step else 0
-        if kind == 1: line[i] = (line[i] + a) & 255
-        elif kind == 2: line[i] = (line[i] + b) & 255
-        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif kind == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    previous = line
-print(width, height)
-for line in rows:
-    print(' '.join('%02x%02x%02x' % tuple(line[i:i + 3]) for i in range(0, stride, step)))
+def decode(path):
+  data = open(path, 'rb').read()
+  assert data[:8] == b'\x89PNG\r\n\x1a\n'
+  at, idat = 8, b''
+  while at < len(data):
+      length, kind = struct.unpack('>I4s', data[at:at + 8])
+      body = data[at + 8:at + 8 + length]
+      at += 12 + length
+      if kind == b'IHDR':
+          width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+          assert depth == 8 and colour in (2, 6) and interlace == 0
+      elif kind == b'IDAT':
+          idat += body
+  raw = zlib.decompress(idat)
+  step = 3 if colour == 2 else 4
+  stride = width * step
+  rows, previous, at = [], bytearray(stride), 0
+  for _ in range(height):
+      kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+      at += 1 + stride
+      for i in range(stride):
+          a = line[i - step] if i >= step else 0
+          b = previous[i]
+          c = previous[i - step] if i >= step else 0
+          if kind == 1: line[i] = (line[i] + a) & 255
+          elif kind == 2: line[i] = (line[i] + b) & 255
+          elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+          elif kind == 4:
+              p = a + b - c
+              pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+              line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+      rows.append(line)
+      previous = line
+  return width, height, [line[i:i + 3] for line in rows for i in range(0, stride, step)]
+for path in sys.argv[1:]:
+  try:
+    width, height, pixels = decode(path)
+  except Exception:
+    width, height, pixels = 0, 0, []
+  print(width, height, ' '.join('%02x%02x%02x' % tuple(pixel) for pixel in pixels))
 )";
-  Image image;
-  const std::string command = std::string(PYTHON3) + " -c \"$TV_PNG_DECODER\" '" + path + "'";
+  std::string command = std::string(PYTHON3) + " -c \"$TV_PNG_DECODER\"";
+  for (const std::string& path : paths) command += " '" + path + "'";
   setenv("TV_PNG_DECODER", kDecoder, 1);
+  std::vector<Image> images(paths.size());
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return image;
+  if (pipe == nullptr) return images;
   std::string text;
   char buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     text.append(buffer, got);
   pclose(pipe);
   std::istringstream in(text);
-  in >> image.width >> image.height;
-  std::string pixel;
-  while (in >> pixel) image.rgb.push_back(std::stoul(pixel, nullptr, 16));
-  return image;
+  for (Image& image : images) {
+    in >> image.width >> image.height;
+    std::string pixel;
+    for (int count = 0; count < image.width * image.height && in >> pixel; ++count)
+      image.rgb.push_back(std::stoul(pixel, nullptr, 16));
+  }
+  return images;
 }
 
 class DesktopProperties : public ::testing::Test {
@@ -221,31 +231,37 @@ TEST_F(DesktopProperties, TheIconIsTheInstalledIconAtTheSizesOfTheWindowsClassIc
   EXPECT_EQ(type, XA_CARDINAL);
   ASSERT_FALSE(icon.empty()) << "no _NET_WM_ICON";
 
-  std::vector<int> sizes;
+  // Width, height, pixels; one entry after the other.
+  std::vector<std::size_t> starts;
+  std::vector<std::string> installedPaths;
   std::size_t at = 0;
   while (at + 2 <= icon.size()) {
     const long width = icon[at];
-    const long height = icon[at + 1];
-    ASSERT_EQ(width, height) << "square icons only";
-    ASSERT_LE(at + 2 + static_cast<std::size_t>(width * height), icon.size()) << "truncated";
-    sizes.push_back(static_cast<int>(width));
+    ASSERT_EQ(width, icon[at + 1]) << "square icons only";
+    ASSERT_LE(at + 2 + static_cast<std::size_t>(width * width), icon.size()) << "truncated";
+    starts.push_back(at);
+    installedPaths.push_back(std::string(TALLIVOX_ICON_DIR) + "/tallivox-" + std::to_string(width) +
+                             ".png");
+    at += 2 + static_cast<std::size_t>(width * width);
+  }
+  const std::vector<Image> installed = ReadPngs(installedPaths);
+  std::string listed;
+  for (std::size_t entry = 0; entry < starts.size(); ++entry) {
+    const long width = icon[starts[entry]];
+    listed += (listed.empty() ? "" : ",") + std::to_string(width);
     SCOPED_TRACE("size " + std::to_string(width));
-    const Image installed =
-        ReadPng(std::string(TALLIVOX_ICON_DIR) + "/tallivox-" + std::to_string(width) + ".png");
-    ASSERT_EQ(installed.width, width) << "no installed icon of this size";
-    ASSERT_EQ(installed.height, height);
-    ASSERT_EQ(installed.rgb.size(), static_cast<std::size_t>(width * height));
+    const Image& png = installed[entry];
+    ASSERT_EQ(png.width, width) << "no installed icon of this size";
+    ASSERT_EQ(png.height, width);
+    ASSERT_EQ(png.rgb.size(), static_cast<std::size_t>(width * width));
     int differing = 0;
-    for (std::size_t pixel = 0; pixel < installed.rgb.size(); ++pixel) {
-      const auto argb = static_cast<unsigned long>(icon[at + 2 + pixel]) & 0xFFFFFFFFul;
-      if (argb != (0xFF000000ul | installed.rgb[pixel])) ++differing;
+    for (std::size_t pixel = 0; pixel < png.rgb.size(); ++pixel) {
+      const auto argb = static_cast<unsigned long>(icon[starts[entry] + 2 + pixel]) & 0xFFFFFFFFul;
+      if (argb != (0xFF000000ul | png.rgb[pixel])) ++differing;
     }
     EXPECT_EQ(differing, 0) << "pixels that differ from the installed icon";
-    at += 2 + static_cast<std::size_t>(width * height);
   }
   EXPECT_EQ(at, icon.size());
-  std::string listed;
-  for (int size : sizes) listed += (listed.empty() ? "" : ",") + std::to_string(size);
   EXPECT_EQ(listed, TALLIVOX_X11_ICON_SIZES);
 }
 
