@@ -99,8 +99,14 @@ TEST_P(CaptureContract, ABoxThatTakesTheCaptureMidPressMakesTheLaterReleaseNoCli
   EXPECT_EQ(Clicks, 1);
 
   // A press, then a box (as a handler's error report would show one), gone before the release.
+  // Pressed elsewhere, so that Windows does not make a double click of it (which no click
+  // follows anyway).
+  const int MovesBefore = Pad->Count(WM_MOUSEMOVE);
+  under_->MovePointer(Pad->Handle(), 150, 110);
+  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_MOUSEMOVE) > MovesBefore; }));
   under_->LeftButton(true);
-  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_LBUTTONDOWN) == 2; })) << "no second press";
+  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_LBUTTONDOWN) == 2; }))
+      << "no second press (a double click?)";
   const int ChangesBefore = Pad->Count(WM_CAPTURECHANGED);
   under_->DismissNextBox("Contract capture box");
   under_->Backend().MessageBox(Form->Handle(), "The capture is the box's now.",
@@ -109,7 +115,7 @@ TEST_P(CaptureContract, ABoxThatTakesTheCaptureMidPressMakesTheLaterReleaseNoCli
   EXPECT_GT(Pad->Count(WM_CAPTURECHANGED), ChangesBefore)
       << "the pad was not told that the box took its capture";
 
-  under_->MovePointer(Pad->Handle(), 70, 60);
+  under_->MovePointer(Pad->Handle(), 160, 120);
   under_->LeftButton(false);
   ASSERT_TRUE(PumpUntil([&] { return Ups == 2; })) << "the release did not reach the pad";
   EXPECT_EQ(Clicks, 1) << "a release whose press lost its capture fired a click";
