@@ -30,6 +30,11 @@ struct WindowCreateParams {
 // behaves otherwise, the rule is the weaker one that holds there too, and says why.
 //
 // Windows
+// - Windows belong to the thread that made them, as on Windows, and the program makes all of
+//   them on its one user-interface thread: every call that takes or finds a window, and every
+//   message step, runs there. The maps that find a window by its handle take no lock; debug
+//   builds stop the program at a call from another thread. Other threads reach a window only
+//   through the window system (Windows' PostMessage, another X connection).
 // - CreateWindowEx sends WM_CREATE to params.proc, with the handle it is about to return, before
 //   it returns. A child window then gets WM_SIZE (the client size packed as MakeLParam(width,
 //   height)) before CreateWindowEx returns too: the OpenGL control, a child, takes its first
@@ -78,6 +83,14 @@ struct WindowCreateParams {
 // - A button press captures the pointer for the window under it: until the last button is up,
 //   moves and the release reach that window wherever the pointer is, in its client
 //   coordinates.
+// - Capture can be taken away before that. A message box takes it as it appears (Windows
+//   releases the capture of the windows of the owner it disables; X11 and the fake release any
+//   capture); on Windows the system takes it too (Alt+Tab, another program coming to the front).
+//   The window losing it gets WM_CAPTURECHANGED (lParam: the window that has it now, nullptr
+//   for none), sent at once; the release and moves then go wherever the pointer is, so a
+//   window may see a release without its press: nothing may take that as the end of a press
+//   (the framework forgets a press on WM_CAPTURECHANGED). Windows also sends WM_CAPTURECHANGED
+//   when the last release ends the capture; nothing may depend on that one.
 // - WM_MOUSEWHEEL that a child's procedure answers with nonzero (not taken) goes on to its
 //   parent's procedure, as Windows' default handling passes it on.
 // - An unclaimed WM_ERASEBKGND (answered 0) is the backend's: Windows fills the area with the

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Makes the program's icon: one white block digit on black, drawn from the digit table the
 program itself draws with (scene/Unit_TNumberVisualizer.cpp), so the icon's digit is the
-program's. Writes tallivox-<size>.png for each hicolor size, tallivox.svg and tallivox.ico (the
-Windows icon group). The build names the sizes. Python's standard library only.
+program's. Writes tallivox-<size>.png for each hicolor size, tallivox.svg, tallivox.ico (the
+Windows icon group) and, with --x11, a C++ source with the pixels that the X11 backend gives its
+windows (_NET_WM_ICON). The build names the sizes. Python's standard library only.
 
-usage: gen_icon.py DIGIT_TABLE_SOURCE OUTPUT_FOLDER --png SIZE... --ico SIZE...
+usage: gen_icon.py DIGIT_TABLE_SOURCE OUTPUT_FOLDER --png SIZE... --ico SIZE... [--x11 SIZE...]
 """
 import argparse
 import re
@@ -109,12 +110,31 @@ def svg(pattern):
             f'<g fill="#fff">{cells}</g>\n</svg>\n')
 
 
+def x11_source(images):
+    """The C++ definition of kProgramIcon (platform/x11/x11_icon.h): for each image its width,
+    its height, then its pixels row by row as 0xAARRGGBB, the layout of _NET_WM_ICON."""
+    values = []
+    for image in images:
+        size = len(image)
+        values += [f"{size}u", f"{size}u"]
+        values += ["0xFFFFFFFFu" if on else "0xFF000000u" for row in image for on in row]
+    lines = [", ".join(values[i:i + 6]) + "," for i in range(0, len(values), 6)]
+    return ("// Made by tools/gen_icon.py from the program's digit table: do not edit.\n"
+            '#include "platform/x11/x11_icon.h"\n\n'
+            "namespace platform::x11 {\n\n"
+            "const std::uint32_t kProgramIcon[] = {\n" + "\n".join(lines) + "\n};\n"
+            "const std::size_t kProgramIconLength = sizeof kProgramIcon / sizeof kProgramIcon[0];\n\n"
+            "}  // namespace platform::x11\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description="Makes the program's icon files.")
     parser.add_argument("source", type=Path, help="the source file with the digit table")
     parser.add_argument("out", type=Path, help="the folder to write to")
     parser.add_argument("--png", type=int, nargs="+", required=True, help="PNG sizes")
     parser.add_argument("--ico", type=int, nargs="+", required=True, help="sizes in the .ico")
+    parser.add_argument("--x11", type=int, nargs="+", default=[],
+                        help="sizes in tallivox_icon_x11.cpp, the X11 windows' icon")
     args = parser.parse_args()
     pattern = read_digits(args.source.read_text(encoding="utf-8"))[DIGIT]
     args.out.mkdir(parents=True, exist_ok=True)
@@ -122,6 +142,9 @@ def main():
         (args.out / f"tallivox-{size}.png").write_bytes(png(pixels(pattern, size)))
     (args.out / "tallivox.svg").write_text(svg(pattern), encoding="utf-8")
     (args.out / "tallivox.ico").write_bytes(ico([pixels(pattern, size) for size in args.ico]))
+    if args.x11:
+        (args.out / "tallivox_icon_x11.cpp").write_text(
+            x11_source([pixels(pattern, size) for size in args.x11]), encoding="utf-8")
     return 0
 
 

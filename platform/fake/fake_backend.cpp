@@ -390,6 +390,7 @@ int FakeBackend::wglGetSwapIntervalEXT() {
 }
 
 HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
+  windowThread_.Check();
   Record("CreateWindowEx(" + params.className + ")");
   if (failCreateWindow != 0) {
     ::SetLastError(failCreateWindow);
@@ -415,6 +416,7 @@ HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
 }
 
 BOOL FakeBackend::DestroyWindow(HWND window) {
+  windowThread_.Check();
   auto found = windows.find(window);
   if (found == windows.end()) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -517,6 +519,7 @@ BOOL FakeBackend::RedrawWindow(HWND window) {
 }
 
 LRESULT FakeBackend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  windowThread_.Check();
   auto found = windows.find(window);
   if (found == windows.end() || found->second.proc == nullptr) return 0;
   const HWND parent = found->second.parent;
@@ -551,6 +554,12 @@ void FakeBackend::PostQuitMessage(int exitCode) {
 }
 
 int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, int, int) {
+  // The box takes the pointer: a press under way loses its capture.
+  if (capture_ != nullptr) {
+    const HWND lost = capture_;
+    capture_ = nullptr;
+    SendMessage(lost, WM_CAPTURECHANGED, 0, 0);
+  }
   const bool quitQueued = std::any_of(queue.begin(), queue.end(),
                                       [](const MSG& msg) { return msg.message == WM_QUIT; });
   if (quitQueued) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/window_thread.h"
 
 namespace platform {
 
@@ -71,7 +72,8 @@ class FakeBackend : public Backend {
   // deepest shown one whose client area holds the point; a window's client area starts at its
   // x, y) gets WM_MOUSEMOVE in client coordinates, and the one the pointer was over before gets
   // WM_MOUSELEAVE. A press captures the pointer for the window under it: until the release,
-  // moves and the release itself go to that window wherever the pointer is. All queued.
+  // moves and the release itself go to that window wherever the pointer is. All queued. A
+  // message box takes the capture away (WM_CAPTURECHANGED, sent).
   void MovePointer(int screenX, int screenY);
   void LeftButton(bool down);
   // Where a window's client area starts on the screen.
@@ -87,6 +89,7 @@ class FakeBackend : public Backend {
     bool visible = false;
     HDC dc = nullptr;
   };
+  // Windows made and used on one thread only (checked in debug builds).
   std::map<HWND, Window> windows;
 
   HMODULE LibraryHandle() const;
@@ -151,6 +154,7 @@ class FakeBackend : public Backend {
   std::map<HDC, int> pixelFormats_;
   std::set<HGLRC> contexts_;
   std::uintptr_t nextHandle_ = 0x1000;
+  WindowThread windowThread_;
   HWND WindowAt(int screenX, int screenY) const;
   void QueuePointer(HWND window, UINT message);
   POINT pointer_{-1, -1};

@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/vcl/form_resource.h"
 #include "platform/vcl/forms.h"
+#include "platform/window_thread.h"
 #include "platform/windows_api.h"
 
 namespace {
@@ -16,9 +17,11 @@ platform::Backend& Backend() {
 }
 
 // The control of each live window, and the one whose window is being made: the backend sends
-// WM_CREATE before CreateWindowEx has returned the handle.
+// WM_CREATE before CreateWindowEx has returned the handle. Windows are the UI thread's only.
 std::map<HWND, TWinControl*>& Windows() {
   static std::map<HWND, TWinControl*> Live;
+  static platform::WindowThread Owner;
+  Owner.Check();
   return Live;
 }
 TWinControl* gCreating = nullptr;
@@ -481,6 +484,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_MOUSEWHEEL:
     case WM_MOUSELEAVE:
     case WM_MOUSEACTIVATE:
+    case WM_CAPTURECHANGED:
       HandleMouse(Message);
       break;
     default:
@@ -537,6 +541,11 @@ void TWinControl::HandleMouse(TMessage& Message) {
       break;
     case WM_MBUTTONDBLCLK:
       Down(mbMiddle, true);
+      break;
+    case WM_CAPTURECHANGED:
+      // The press is over for this control (a box appeared, the user switched away): a later
+      // release is no click.
+      mClicked = false;
       break;
     case WM_LBUTTONUP:
       // A click is a left press and release inside the control.

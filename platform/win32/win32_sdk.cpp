@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/win32/tallivox_resources.h"
+#include "platform/window_thread.h"
 
 // The SDK's side of the bridge: its structure has the layout the program's declaration has.
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == TV_PIXELFORMATDESCRIPTOR_SIZE);
@@ -143,6 +144,7 @@ bool ForFramework(UINT message) {
     case WM_MBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
     case WM_MOUSELEAVE:
+    case WM_CAPTURECHANGED:
     case kWmDpiChanged:
       return true;
     default:
@@ -159,6 +161,8 @@ struct WindowState {
 };
 std::unordered_map<HWND, WindowState>& States() {
   static std::unordered_map<HWND, WindowState> states;
+  static WindowThread owner;
+  owner.Check();
   return states;
 }
 
@@ -194,7 +198,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     found->second.trackingLeave = ::TrackMouseEvent(&track) != FALSE;
   } else if (message == WM_MOUSELEAVE) {
     found->second.trackingLeave = false;
-  } else if (IsButtonDown(message)) {
+  } else if (IsButtonDown(message) && ::GetCapture() != window) {
+    // Taken again, it would tell the window it lost the press it holds (WM_CAPTURECHANGED).
     ::SetCapture(window);
   }
 

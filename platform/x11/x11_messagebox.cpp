@@ -291,10 +291,11 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   LastErrorKeeper keeper;
   // Nobody can see a box once the display is gone; the program is told so by its loop.
   if (ConnectionLost()) return IDOK;
+  Display* display = Connection();
+  if (display != nullptr) TakeCaptureForBox(display);
   // As Windows' modal loops do, a queued WM_QUIT ends the box before it is shown, and stays
   // queued for the loop outside.
   if (QuitQueued()) return 0;
-  Display* display = Connection();
   XFontStruct* font = display != nullptr ? LoadBoxFont(display) : nullptr;
   if (font == nullptr) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

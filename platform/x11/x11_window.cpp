@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +21,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/window_thread.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
@@ -60,6 +63,9 @@ struct State {
   std::uintptr_t nextHandle = 0x10000;
   POINT lastPoint{0, 0};  // pointer position and time of the latest pointer event
   DWORD lastTime = 0;
+  // The window that took the press under way (X's implicit grab), as far as the program has
+  // taken its messages.
+  HWND capture = nullptr;
 };
 
 // Never destroyed: device contexts registered from here must not dangle during exit.
@@ -69,6 +75,8 @@ State& TheState() {
 }
 
 WindowRecord* Lookup(HWND window) {
+  static WindowThread owner;
+  owner.Check();
   auto& windows = TheState().windows;
   auto found = windows.find(window);
   return found != windows.end() ? found->second.get() : nullptr;
@@ -91,14 +99,55 @@ int ClampPosition(int position) {
   return std::clamp(position, -32768, 32767);
 }
 
+// The position and size are the program's choice (a form's resource and placement), not the
+// user's: the window manager may still apply its own rules to them (USPosition would forbid it).
 void SetPositionHints(Display* display, Window native, int x, int y, int width, int height) {
   XSizeHints hints{};
-  hints.flags = USPosition | PPosition | USSize | PSize;
+  hints.flags = PPosition | PSize;
   hints.x = x;
   hints.y = y;
   hints.width = static_cast<int>(NativeSize(width));
   hints.height = static_cast<int>(NativeSize(height));
   XSetWMNormalHints(display, native, &hints);
+}
+
+// What a desktop expects of a top-level window besides its title, class and size hints: the
+// protocols it answers (close, and the ping by which a desktop sees that the program still takes
+// its messages), whose window it is (process and machine, so that the desktop can offer to end a
+// program that stops answering), that it takes the keyboard focus, that it is an ordinary window,
+// and the program's icon.
+void SetDesktopProperties(Display* display, Window native) {
+  const WindowAtoms& atoms = AtomsOf(display);
+  Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
+  XSetWMProtocols(display, native, protocols, 2);
+
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, native, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* names[] = {host};
+    XTextProperty machine{};
+    if (XStringListToTextProperty(names, 1, &machine) != 0) {
+      XSetWMClientMachine(display, native, &machine);
+      XFree(machine.value);
+    }
+  }
+
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = 1;
+  XSetWMHints(display, native, &hints);
+
+  Atom normal = atoms.netWmWindowTypeNormal;
+  XChangeProperty(display, native, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&normal), 1);
+
+  // Format-32 items travel as longs on the client side.
+  const std::vector<long> icon(kProgramIcon, kProgramIcon + kProgramIconLength);
+  XChangeProperty(display, native, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(icon.data()),
+                  static_cast<int>(icon.size()));
 }
 
 struct MapWait {
@@ -267,6 +316,9 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
       if (flag == 0) return false;
       // X reports the state before the event, Windows the state after it.
       msg->wParam = press ? (flags | flag) : (flags & ~flag);
+      constexpr WPARAM kButtons = MK_LBUTTON | MK_MBUTTON | MK_RBUTTON;
+      if (press && (flags & kButtons) == 0) state.capture = window;
+      if (!press && (msg->wParam & kButtons) == 0) state.capture = nullptr;
       if (button.button == Button1) msg->message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       if (button.button == Button2) msg->message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
       if (button.button == Button3) msg->message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
@@ -303,6 +355,7 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
       return true;
     }
     case ClientMessage: {
+      if (AnswerPing(display, event)) return false;
       const WindowAtoms& atoms = AtomsOf(display);
       const XClientMessageEvent& client = event.xclient;
       if (client.message_type != atoms.wmProtocols || client.format != 32 ||
@@ -344,8 +397,12 @@ const WindowAtoms& AtomsOf(Display* display) {
     atoms.utf8String = XInternAtom(display, "UTF8_STRING", 0);
     atoms.netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", 0);
     atoms.netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", 0);
+    atoms.netWmWindowTypeNormal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", 0);
     atoms.netWmState = XInternAtom(display, "_NET_WM_STATE", 0);
     atoms.netWmStateModal = XInternAtom(display, "_NET_WM_STATE_MODAL", 0);
+    atoms.netWmPing = XInternAtom(display, "_NET_WM_PING", 0);
+    atoms.netWmPid = XInternAtom(display, "_NET_WM_PID", 0);
+    atoms.netWmIcon = XInternAtom(display, "_NET_WM_ICON", 0);
     cachedFor = display;
   }
   return atoms;
@@ -378,9 +435,36 @@ Window TopLevelNativeWindow(HWND window) {
   return record != nullptr ? record->native : 0;
 }
 
+void TakeCaptureForBox(Display* display) {
+  State& state = TheState();
+  // Ends the server's grab of a press (ours only); the pointer is the box's now.
+  XUngrabPointer(display, CurrentTime);
+  XFlush(display);
+  const HWND lost = state.capture;
+  state.capture = nullptr;
+  if (lost != nullptr) Deliver(lost, WM_CAPTURECHANGED, 0, 0);
+}
+
+bool AnswerPing(Display* display, const XEvent& event) {
+  const WindowAtoms& atoms = AtomsOf(display);
+  const XClientMessageEvent& client = event.xclient;
+  if (event.type != ClientMessage || client.message_type != atoms.wmProtocols ||
+      client.format != 32 || static_cast<Atom>(client.data.l[0]) != atoms.netWmPing)
+    return false;
+  // Every window of ours is on the default screen.
+  const Window root = DefaultRootWindow(display);
+  XEvent reply = event;
+  reply.xclient.window = root;
+  XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+  XFlush(display);
+  return true;
+}
+
 bool HandleEventUnderModalBox(Display* display, XEvent& event) {
   State& state = TheState();
   if (state.byNative.find(event.xany.window) == state.byNative.end()) return false;
+  // The program still takes its messages while the box is up.
+  if (AnswerPing(display, event)) return false;
   switch (event.type) {
     case ButtonPress:
     case ButtonRelease:
@@ -603,8 +687,7 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   classHint.res_class = className.data();
   XSetClassHint(display, native, &classHint);
   if (parent == nullptr) {
-    Atom deleteWindow = AtomsOf(display).wmDeleteWindow;
-    XSetWMProtocols(display, native, &deleteWindow, 1);
+    SetDesktopProperties(display, native);
     SetPositionHints(display, native, x, y, width, height);
   }
 
@@ -671,6 +754,7 @@ BOOL X11Backend::DestroyWindow(HWND window) {
     WindowRecord* gone = Lookup(handle);
     UnregisterDeviceContext(gone->hdc);
     state.byNative.erase(gone->native);
+    if (state.capture == handle) state.capture = nullptr;
   }
   for (HWND handle : subtree) state.windows.erase(handle);
   std::erase_if(state.posted, [&](const MSG& msg) {

@@ -20,8 +20,12 @@ struct WindowAtoms {
   Atom utf8String = 0;
   Atom netWmWindowType = 0;
   Atom netWmWindowTypeDialog = 0;
+  Atom netWmWindowTypeNormal = 0;
   Atom netWmState = 0;
   Atom netWmStateModal = 0;
+  Atom netWmPing = 0;
+  Atom netWmPid = 0;
+  Atom netWmIcon = 0;
 };
 const WindowAtoms& AtomsOf(Display* display);
 
@@ -33,6 +37,15 @@ Window TopLevelNativeWindow(HWND window);
 
 // True while a WM_QUIT waits in the program's queue (a lost connection brings one too).
 bool QuitQueued();
+
+// A modal box takes the pointer: the server's grab of a press under way ends, and the window
+// that took the press gets WM_CAPTURECHANGED.
+void TakeCaptureForBox(Display* display);
+
+// A window manager's _NET_WM_PING to one of the program's windows: answered on the root window at
+// once, which tells the desktop that the program still takes its messages. False for any other
+// event.
+bool AnswerPing(Display* display, const XEvent& event);
 
 // While a modal box is up, an event of another window: input for the program's windows is
 // dropped, an exposure is painted at once, anything else waits for the program's loop. True for

@@ -3,6 +3,7 @@
 // Nothing here may include X11 or SDK headers, so that every backend's factory can use it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -21,14 +22,22 @@ class BackendUnderTest {
   // returns once the backend can take it from its queue.
   virtual void RequestClose(HWND window) = 0;
   // The user will dismiss the next message box with this caption: returns at once, before the
-  // box exists.
+  // box exists. Should that fail, a watchdog closes the box after a while and Finish fails the
+  // test: a lost box never blocks it.
   virtual void DismissNextBox(const std::string& caption) = 0;
+  // Asked on the test's thread, called from any other: makes the test thread's WaitMessage
+  // return (with a message for `window` that stands for nothing), so that a loop that waits can
+  // look at its watchdog. The fake's WaitMessage never waits.
+  virtual std::function<void()> Waker(HWND window) {
+    (void)window;
+    return [] {};
+  }
   // The user's mouse: the pointer to point (x, y) of the window's client area (a point outside
   // it too), and a press or release of the left button where the pointer is. Each returns once
   // the window system has the input; its messages may take a moment to reach the queue.
   virtual void MovePointer(HWND window, int x, int y) = 0;
   virtual void LeftButton(bool down) = 0;
-  // Waits for whatever the calls above left running.
+  // Waits for whatever the calls above left running; a failure if a watchdog had to step in.
   virtual void Finish() {}
   // False where the system's message box is more lenient than Windows' and waits for the user
   // although a WM_QUIT is queued (Wine).

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend_under_test.h"
 #include "logging_backend.h"
 #include "platform/vcl/forms.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -72,8 +77,24 @@ TEST_P(LoopContract, OffersBeforeDispatchWaitsOnlyWhenDoneAndEndsOnTheCloseReque
   Application->CreateForm(Form);
   ASSERT_NE(Form, nullptr);
   int idles = 0;
+  // A lost close request would leave Run waiting for ever: the watchdog wakes the loop, which
+  // then ends itself.
+  std::function<void()> wake = [] {};
+  std::mutex wakeMutex;
+  test_support::Watchdog watchdog("the close request to end Run", std::chrono::seconds(20), [&] {
+    std::lock_guard<std::mutex> lock(wakeMutex);
+    wake();
+  });
   Form->Events1->OnMessage = [&](MSG&, bool&) { log_.push_back("offered"); };
   Form->Events1->OnIdle = [&](TObject*, bool& Done) {
+    if (watchdog.SteppedIn()) {
+      Application->Terminate();
+      return;
+    }
+    if (idles == 0) {
+      std::lock_guard<std::mutex> lock(wakeMutex);
+      wake = under_->Waker(Form->Handle());
+    }
     EXPECT_TRUE(Done) << "every idle pass starts with Done True";
     // Two passes that go on, then passes that wait; the first of those asks to close.
     if (++idles <= 2) {
@@ -83,9 +104,12 @@ TEST_P(LoopContract, OffersBeforeDispatchWaitsOnlyWhenDoneAndEndsOnTheCloseReque
     }
     log_.push_back("idle, done");
     if (idles == 3) under_->RequestClose(Form->Handle());
+    // A backend whose wait returns at once (the fake) would spin hot until the watchdog.
+    if (idles > 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
 
   Application->Run();
+  watchdog.Stop();
 
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(Application->ExitCode(), 0);

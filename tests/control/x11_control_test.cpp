@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "watchdog.h"
 #include "x_client.h"
 // clang-format on
 
@@ -340,8 +341,11 @@ TEST_F(ControlOnX, MessageBoxIsShownAndAKeyPressDismissesIt) {
     // Dismiss it even when it was not seen, so that a failure does not hang the test.
     RunProgram({"xdotool", "key", "Return"});
   });
+  test_support::Watchdog Watchdog("the box of GL_VERSION_NONE to be seen and dismissed",
+                                  std::chrono::seconds(20), &x_client::CloseProgramMessageBox);
   TGLForm& Form = Build("GL_VERSION_NONE");  // Loaded shows the box and waits
   Helper.join();
+  Watchdog.Stop();
   EXPECT_TRUE(Found);
 
   Form.Show();

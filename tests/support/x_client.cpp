@@ -2,8 +2,10 @@
 #include "x_client.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -126,6 +128,26 @@ Window WaitForViewableWindow(Display* display, const std::string& title) {
     if (found != 0 || std::chrono::steady_clock::now() >= deadline) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+Window FindProgramMessageBox(Display* display) {
+  return FindWindow(display, [&](Window each) {
+    XClassHint hint{};
+    if (XGetClassHint(display, each, &hint) == 0) return false;
+    const bool box = hint.res_class != nullptr && std::string(hint.res_class) == "tallivox-message";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    XWindowAttributes attributes{};
+    return box && XGetWindowAttributes(display, each, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+  });
+}
+
+void CloseProgramMessageBox() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  if (const Window box = FindProgramMessageBox(display)) SendCloseRequest(display, box);
+  XCloseDisplay(display);
 }
 
 Window OuterWindow(Display* display, Window window) {

@@ -37,6 +37,13 @@ Window FindViewableWindow(Display* display, const std::string& title);
 // The same, waited for up to 15 seconds.
 Window WaitForViewableWindow(Display* display, const std::string& title);
 
+// A message box of the program (found by its class, whatever its caption) that is on the screen;
+// 0 when there is none.
+Window FindProgramMessageBox(Display* display);
+// From any thread, on a connection of its own: a close request to the program's message box,
+// if one is on the screen (what a watchdog does about a box that a test's helper missed).
+void CloseProgramMessageBox();
+
 // The window itself, or the window manager's frame around it: whichever is the root's child.
 Window OuterWindow(Display* display, Window window);
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/watchdog.h"
 #include "platform/backend.h"
 #include "platform/win32/probe/win32_probe.h"
 #include "platform/windows_api.h"
@@ -226,9 +227,12 @@ TEST_F(Win32Windows, TheMessageBoxIsModalAndOwnedByTheActiveWindow) {
 
   probe::SeenMessageBox seen;
   std::thread closer([&seen] { seen = probe::CloseNextMessageBox(10000); });
+  test_support::Watchdog watchdog("the message box to appear and be closed",
+                                  std::chrono::seconds(15), [] { probe::CloseNextMessageBox(0); });
   int answer =
       CurrentBackend().MessageBox(nullptr, "ChoosePixelFormat failed.", "Tallivox", -1, -1);
   closer.join();
+  watchdog.Stop();
 
   ASSERT_TRUE(seen.found) << "no message box appeared";
   EXPECT_EQ(seen.text, "ChoosePixelFormat failed.");
@@ -251,8 +255,11 @@ TEST(Win32StartUp, AStartUpFailureLineIsShownInAnErrorBox) {
 
   probe::SeenMessageBox seen;
   std::thread closer([&seen] { seen = probe::CloseNextMessageBox(10000); });
+  test_support::Watchdog watchdog("the error box to appear and be closed", std::chrono::seconds(15),
+                                  [] { probe::CloseNextMessageBox(0); });
   CurrentBackend().ReportStartUpFailure("tallivox: cannot create the window of FormMain");
   closer.join();
+  watchdog.Stop();
   ASSERT_TRUE(seen.found) << "no message box appeared";
   EXPECT_EQ(seen.text, "tallivox: cannot create the window of FormMain");
   EXPECT_EQ(seen.caption, "Tallivox");

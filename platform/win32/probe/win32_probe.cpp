@@ -161,9 +161,11 @@ SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   Search search;
   search.process = ::GetCurrentProcessId();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (search.found == nullptr && std::chrono::steady_clock::now() < deadline) {
+  // One look at least, however short the time.
+  for (;;) {
     ::EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (search.found != nullptr || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (search.found == nullptr) return seen;
   HWND box = search.found;

@@ -58,7 +58,8 @@ struct SeenMessageBox {
   // The box shows the system's error icon (MB_ICONERROR).
   bool errorIcon = false;
 };
-// Waits up to timeoutMs for a message box of this process, reads it and closes it with OK.
+// Waits up to timeoutMs (0: one look) for a message box of this process, reads it and closes it
+// with OK.
 // Meant to run on a second thread while the first is inside the modal box.
 SeenMessageBox CloseNextMessageBox(int timeoutMs);
 

@@ -1,11 +1,13 @@
 // The Win32 backend under the contract suite, under Wine: the user's actions are the ones the
 // window system would make, from inside the process (a posted close command, a box's OK button
 // pressed from a second thread).
+#include <memory>
 #include <thread>
 
 #include "../backend_under_test.h"
 #include "platform/win32/probe/win32_probe.h"
 #include "platform/win32/win32_backend.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -19,10 +21,18 @@ class Win32UnderTest : public contract::BackendUnderTest {
 
   void RequestClose(HWND window) override { probe::PostCloseRequest(window); }
 
-  void DismissNextBox(const std::string&) override {
+  void DismissNextBox(const std::string& caption) override {
     Finish();
-    // The suite shows one box at a time: any box of this process is the one it waits in.
+    // The suite shows one box at a time: any box of this process is the one it waits in. The
+    // helper looks for 10 s; a box that comes later is the watchdog's.
     helper_ = std::thread([] { probe::CloseNextMessageBox(10000); });
+    watchdog_ = std::make_unique<test_support::Watchdog>(
+        "the message box \"" + caption + "\" to appear and be dismissed", std::chrono::seconds(15),
+        [] { probe::CloseNextMessageBox(0); });
+  }
+
+  std::function<void()> Waker(HWND window) override {
+    return [window] { probe::PostToWindow(window, WM_NULL); };
   }
 
   void MovePointer(HWND window, int x, int y) override { probe::MovePointer(window, x, y); }
@@ -30,6 +40,7 @@ class Win32UnderTest : public contract::BackendUnderTest {
 
   void Finish() override {
     if (helper_.joinable()) helper_.join();
+    watchdog_.reset();
   }
 
   // This suite runs under Wine, whose MessageBoxW takes no notice of a queued WM_QUIT.
@@ -38,6 +49,7 @@ class Win32UnderTest : public contract::BackendUnderTest {
  private:
   platform::win32::Win32Backend backend_;
   std::thread helper_;
+  std::unique_ptr<test_support::Watchdog> watchdog_;
 };
 
 const contract::Registration kWin32("Win32", [] {

@@ -1,11 +1,16 @@
 // The X11 backend under the contract suite, on the test's Xvfb: the user's actions come from a
 // second connection, as a window manager's would.
+// GoogleTest (the watchdog's) before Xlib, whose macros (None) would break its declarations.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "../backend_under_test.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_window_internal.h"
+#include "watchdog.h"
 #include "x_client.h"
 
 namespace {
@@ -37,6 +42,27 @@ class X11UnderTest : public contract::BackendUnderTest {
       if (box != 0) x_client::SendCloseRequest(display, box);
       XCloseDisplay(display);
     });
+    // The helper looks for 15 s, and by caption; a box it missed is the watchdog's.
+    watchdog_ = std::make_unique<test_support::Watchdog>(
+        "the message box \"" + caption + "\" to appear and be dismissed", std::chrono::seconds(20),
+        &x_client::CloseProgramMessageBox);
+  }
+
+  // Any event for the window wakes the backend's wait; one of no known type stands for nothing.
+  std::function<void()> Waker(HWND window) override {
+    const Window native = platform::x11::TopLevelNativeWindow(window);
+    return [native] {
+      Display* display = XOpenDisplay(nullptr);
+      if (display == nullptr) return;
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = native;
+      event.xclient.message_type = XInternAtom(display, "TALLIVOX_TEST_WAKE", False);
+      event.xclient.format = 32;
+      XSendEvent(display, native, False, NoEventMask, &event);
+      XSync(display, False);
+      XCloseDisplay(display);
+    };
   }
 
   // The pointer is warped as a user's move would bring it; the button comes through the XTEST
@@ -54,12 +80,14 @@ class X11UnderTest : public contract::BackendUnderTest {
 
   void Finish() override {
     if (helper_.joinable()) helper_.join();
+    watchdog_.reset();
   }
 
  private:
   platform::x11::X11Backend backend_;
   Display* observer_;
   std::thread helper_;
+  std::unique_ptr<test_support::Watchdog> watchdog_;
 };
 
 const contract::Registration kX11("X11", [] {

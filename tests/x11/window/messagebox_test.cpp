@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/x11/x11_messagebox_layout.h"
+#include "watchdog.h"
 #include "windowing_support.h"
 #include "x_client.h"
 
@@ -284,6 +285,8 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
 
     Seen seen;
     std::thread helper([&] { seen = LookAndDismiss(title, ownerNative, ownerWidth, c.how); });
+    test_support::Watchdog watchdog("the box \"" + title + "\" to be seen and dismissed",
+                                    std::chrono::seconds(30), &x_client::CloseProgramMessageBox);
     ::SetLastError(1234);
     const std::size_t deliveredBefore = Deliveries().size();
     const int result = backend_.MessageBox(owner, c.text, title, c.x, c.y);
@@ -291,6 +294,7 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
     const std::vector<Delivered> duringBox(Deliveries().begin() + deliveredBefore,
                                            Deliveries().end());
     helper.join();
+    watchdog.Stop();
 
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(errorAfter, 1234u);

@@ -103,13 +103,13 @@ TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
   ASSERT_TRUE(XGetWMProtocols(other_, native, &protocols, &count));
   std::vector<Atom> list(protocols, protocols + count);
   XFree(protocols);
-  EXPECT_EQ(list, std::vector<Atom>{XInternAtom(other_, "WM_DELETE_WINDOW", False)});
+  EXPECT_EQ(list, (std::vector<Atom>{XInternAtom(other_, "WM_DELETE_WINDOW", False),
+                                     XInternAtom(other_, "_NET_WM_PING", False)}));
 
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(other_, native, &hints, &supplied));
-  EXPECT_TRUE(hints.flags & USPosition);
-  EXPECT_TRUE(hints.flags & PPosition);
+  EXPECT_TRUE(hints.flags & PPosition);  // the program's choice, not the user's
   EXPECT_EQ(hints.x, 70);
   EXPECT_EQ(hints.y, 80);
 
