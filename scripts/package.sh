@@ -9,12 +9,12 @@ bash scripts/setup.sh --windows
 mkdir -p dist
 
 # Tests are not part of a package; leaving them out keeps these builds short.
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF -DTALLIVOX_WERROR=ON >/dev/null
 cmake --build build-package -j "$(nproc)" --target tallivox tallivox_icon tallivox_docs
 (cd build-package && cpack -G DEB -B "$PWD/../dist" >/dev/null)
 
 cmake -S . -B build-package-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF -DTALLIVOX_WERROR=ON >/dev/null
 cmake --build build-package-win32 -j "$(nproc)" --target tallivox
 (cd build-package-win32 && cpack -G ZIP -B "$PWD/../dist" >/dev/null)
 

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build="${1:-build-tidy}"
 if [ ! -f "$build/compile_commands.json" ]; then
-  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DTALLIVOX_WERROR=ON >/dev/null
 fi
 # The Linux build compiles the x11, fake and vcl parts of the platform; the win32 part is
 # compiled by the mingw-w64 build only, which clang-tidy does not read.

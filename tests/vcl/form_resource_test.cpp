@@ -1,6 +1,8 @@
 // Reading forms from their resource text: values, objects, fields, events, order, and faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/vcl/vcl_support.h"
 
 namespace {
