@@ -46,7 +46,8 @@ archives="$cache/debian13-apt-archives"
 # sources.list files and deb822 .sources files): the first URI serving a suite without, and one
 # with, "-security". Only http, https and file URIs are taken.
 read_mirrors() {
-  python3 - /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources <<'PYTHON'
+  python3 - /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources <<'PYTHON'
 import re, sys
 found = {}
 def offer(types, uris, suites):
