@@ -5,8 +5,8 @@
 #
 # usage: watch_window.sh [--seconds N] [--wine] [--log FILE] command [args...]
 #   --seconds  how long to watch (default: until the program ends or the stage is interrupted)
-#   --wine     the program runs under Wine, which draws the OpenGL child window offscreen: the
-#              screenshot is taken from that X window (the client's size, at -1,-1)
+#   --wine     the program runs under Wine: the screenshot is the control's place on the screen
+#              (Wine 9 and later), or wine 8's offscreen X window of the drawing
 #   --log      the program's output goes to FILE
 set -uo pipefail
 
@@ -50,12 +50,25 @@ if [ -z "$window" ]; then
   exit 1
 fi
 
-# The X window whose pixels show the drawing; nothing while there is none yet.
+# Wine 9 and later show the control's OpenGL drawing on the screen; Debian 12's wine 8 draws it
+# into an offscreen X window only (see README.md), which is read there.
+wine_on_screen=0
+if [ "$wine" = 1 ] && [ "$(wine --version | sed -n 's/^wine-\([0-9]*\)\..*/\1/p')" -ge 9 ]; then
+  wine_on_screen=1
+fi
+
+# What import reads to show the drawing (words of its options): the program's window, the
+# control's place on the screen (Wine 9 and later: its client-sized X window inside the program's),
+# or wine 8's offscreen window; nothing while there is none yet.
 drawing_of() {
-  if [ "$wine" = 1 ]; then
-    xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}'
+  if [ "$wine_on_screen" = 1 ]; then
+    xwininfo -root -tree |
+      awk '/ 604x422\+[0-9]+\+[0-9]+ +\+[0-9]+\+[0-9]+$/ {
+             split($NF, at, "+"); print "-window root -crop 604x422+" at[2] "+" at[3]; exit }'
+  elif [ "$wine" = 1 ]; then
+    xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print "-window", $1; exit}'
   else
-    echo "$window"
+    echo "-window $window"
   fi
 }
 
@@ -72,13 +85,15 @@ while kill -0 "$app" 2>/dev/null; do
   now=$(date +%s)
   [ -n "$drawing" ] || drawing=$(drawing_of || true)
   if [ -n "$drawing" ] && [ $((now - shot)) -ge 2 ]; then
-    import -window "$drawing" tallivox-screenshot.png 2>/dev/null || true
+    # shellcheck disable=SC2086 # the options are words
+    import $drawing tallivox-screenshot.png 2>/dev/null || true
     shot=$now
   fi
   if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
   sleep 0.2
 done
-if [ -n "$drawing" ] && import -window "$drawing" tallivox-screenshot.png 2>/dev/null; then
+# shellcheck disable=SC2086 # the options are words
+if [ -n "$drawing" ] && import $drawing tallivox-screenshot.png 2>/dev/null; then
   echo "run: screenshot in tallivox-screenshot.png"
 fi
 stop
