@@ -83,32 +83,21 @@ def wine_major():
     return int(match.group(1))
 
 
-def tree_windows():
-    """(id, width, height, x, y) of every X window, x and y on the screen."""
-    pattern = re.compile(
-        r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$")
-    windows = []
-    for line in run(["xwininfo", "-root", "-tree"]).splitlines():
-        match = pattern.match(line)
-        if match:
-            windows.append((match.group(1),) + tuple(int(match.group(i)) for i in range(2, 6)))
-    return windows
-
-
 def client_on_screen(window, client):
-    """(x, y) on the screen of the control's client-sized area inside the program's window: the
-    X window Wine keeps for the control's drawing there; None while there is none."""
+    """(x, y) on the screen of the client area of the program's window, or None. The window is
+    unmanaged (the prefix's Managed=N), so its X window is the whole Windows window and Wine
+    draws the frame in it, as Windows does: borders of one width at the left, the right and the
+    bottom, the caption above the client area."""
     geometry = dict(line.split("=", 1) for line in
                     run(["xdotool", "getwindowgeometry", "--shell", str(window)]).split())
     if not geometry:
         return None
     left, top = int(geometry["X"]), int(geometry["Y"])
-    right, bottom = left + int(geometry["WIDTH"]), top + int(geometry["HEIGHT"])
-    for _, width, height, x, y in tree_windows():
-        if (width, height) == client and left <= x and x + width <= right and top <= y \
-                and y + height <= bottom:
-            return x, y
-    return None
+    width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    border = (width - client[0]) // 2
+    if width - client[0] < 0 or (width - client[0]) % 2 or height - client[1] - border < border:
+        return None
+    return left + border, top + height - border - client[1]
 
 
 def screen_area(x, y, size):
@@ -230,6 +219,8 @@ def read_digits(width, height, rows, shift):
         white(rows[y][x]) for y in range(10 - shift, 186 - shift) for x in range(cut_left, width))
     for y in range(height):
         for x in range(width):
+            if rows[y][x] not in ((0, 0, 0), (255, 255, 255)):
+                return None, False, "neither black nor white at %d,%d: %s" % (x, y, rows[y][x])
             inside = 10 - shift <= y < 186 - shift and x >= 10 - shift
             if not inside and white(rows[y][x]):
                 return None, False, "white pixel outside the digits at %d,%d" % (x, y)
@@ -245,7 +236,7 @@ class WineProgramCase(unittest.TestCase):
         the left and top: shift 1). Says which on standard error."""
         if wine_major() >= 9:
             place = wait_for(lambda: client_on_screen(window, client), 10)
-            self.assertIsNotNone(place, "no %dx%d control inside the window; windows:\n%s"
+            self.assertIsNotNone(place, "no %dx%d client area in the window; windows:\n%s"
                                  % (client + (run(["xwininfo", "-root", "-tree"]),)))
             print("\nprogram_test: digits read from the screen, the control at %d,%d" % place,
                   file=sys.stderr)
