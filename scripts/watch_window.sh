@@ -57,14 +57,24 @@ if [ "$wine" = 1 ] && [ "$(wine --version | sed -n 's/^wine-\([0-9]*\)\..*/\1/p'
   wine_on_screen=1
 fi
 
-# What import reads to show the drawing (words of its options): the program's window, the
-# control's place on the screen (Wine 9 and later: its client-sized X window inside the program's),
-# or wine 8's offscreen window; nothing while there is none yet.
+# What import reads to show the drawing (words of its options): the program's window; under Wine
+# 9 and later the client area on the screen (the window is unmanaged, so Wine draws its frame:
+# borders of one width left, right and below, the caption above); under wine 8 its offscreen X
+# window; nothing while there is none yet.
 drawing_of() {
+  local key value x="" y="" width="" height="" border
   if [ "$wine_on_screen" = 1 ]; then
-    xwininfo -root -tree |
-      awk '/ 604x422\+[0-9]+\+[0-9]+ +\+[0-9]+\+[0-9]+$/ {
-             split($NF, at, "+"); print "-window root -crop 604x422+" at[2] "+" at[3]; exit }'
+    while IFS="=" read -r key value; do
+      case "$key" in
+        X) x="$value" ;;
+        Y) y="$value" ;;
+        WIDTH) width="$value" ;;
+        HEIGHT) height="$value" ;;
+      esac
+    done < <(xdotool getwindowgeometry --shell "$window" 2>/dev/null)
+    [[ "$x$y$width$height" =~ ^[0-9]+$ ]] && [ "$width" -ge 604 ] || return 0
+    border=$(((width - 604) / 2))
+    echo "-window root -crop 604x422+$((x + border))+$((y + height - border - 422))"
   elif [ "$wine" = 1 ]; then
     xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print "-window", $1; exit}'
   else
