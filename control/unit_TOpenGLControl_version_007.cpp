@@ -1,5 +1,6 @@
 #include "control/unit_TOpenGLControl_version_007.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,8 +1,13 @@
 #include "platform/vcl/controls.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/vcl/form_resource.h"

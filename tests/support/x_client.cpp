@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 

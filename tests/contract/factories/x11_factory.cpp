@@ -1,6 +1,8 @@
 // The X11 backend under the contract suite, on the test's Xvfb: the user's actions come from a
 // second connection, as a window manager's would.
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "../backend_under_test.h"
