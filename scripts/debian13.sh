@@ -91,15 +91,16 @@ fi
 work=""
 root=""
 
-# Every process whose root is ours (a daemon a package started, an Xvfb or wineserver a failed
-# step left), then every mount under the root, innermost first; the folder last, and only when
-# nothing is mounted in it any more.
+# Every process whose root is in our folder (a daemon a package started, an Xvfb or wineserver a
+# failed step left, debootstrap's own), then every mount in the folder, innermost first; the
+# folder last, and only when nothing is mounted in it any more.
 kill_root_processes() {
-  local signal pid left
+  local signal pid left process_root
   for signal in TERM KILL; do
     left=0
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then
+      process_root=$(readlink "/proc/$pid/root" 2>/dev/null || true)
+      if [[ "$process_root" == "$work"/* ]]; then
         kill "-$signal" "$pid" 2>/dev/null && left=1
       fi
     done
@@ -110,13 +111,13 @@ kill_root_processes() {
 
 root_mounts() {
   # Mount points are the fifth field of mountinfo, with blanks escaped as \040.
-  awk -v root="$root" 'index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+  awk -v work="$work" 'index($5, work "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
 }
 
 cleanup() {
   local status=$? mount_point
   trap - EXIT INT TERM
-  if [ -n "$root" ]; then
+  if [ -n "$work" ]; then
     kill_root_processes
     for _ in 1 2 3; do
       for mount_point in $(root_mounts); do
@@ -127,13 +128,11 @@ cleanup() {
     done
     if [ -n "$(root_mounts)" ]; then
       echo "debian13.sh: still mounted, left in place: $(root_mounts | tr '\n' ' ')" >&2
-    elif [ "$keep" = 1 ]; then
+    elif [ "$keep" = 1 ] && [ -n "$root" ]; then
       echo "debian13.sh: the root is kept in $root"
     else
       rm -rf --one-file-system "$work"
     fi
-  elif [ -n "$work" ]; then
-    rm -rf --one-file-system "$work"
   fi
   exit "$status"
 }
@@ -143,9 +142,10 @@ trap 'exit 143' TERM
 
 work=$(mktemp -d /var/tmp/tallivox-debian13.XXXXXX)
 
-# The base root: debootstrap's minbase of trixie with the apt sources a fresh install has, kept
-# as a tarball. Services never start inside (policy-rc.d), as in any build root.
-if [ "$rebuild_base" = 1 ] || [ ! -f "$base" ]; then
+# The base root: debootstrap's minbase of trixie, kept as a tarball and remade when a month old
+# (a fresh machine has the current point release). Services never start inside (policy-rc.d),
+# as in any build root.
+if [ "$rebuild_base" = 1 ] || [ ! -f "$base" ] || [ -n "$(find "$base" -mtime +30)" ]; then
   echo "debian13.sh: making the base root from $mirror"
   mkdir -p "$cache"
   staging="$work/base"
@@ -159,15 +159,6 @@ if [ "$rebuild_base" = 1 ] || [ ! -f "$base" ]; then
     exit 1
   }
   rm -f "$staging/etc/apt/sources.list"
-  {
-    printf 'Types: deb\nURIs: %s\nSuites: trixie trixie-updates\nComponents: main\n' "$mirror"
-    printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
-    if [ -n "$security_mirror" ]; then
-      printf '\nTypes: deb\nURIs: %s\nSuites: trixie-security\nComponents: main\n' \
-        "$security_mirror"
-      printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
-    fi
-  } >"$staging/etc/apt/sources.list.d/debian.sources"
   printf '#!/bin/sh\n# No services start in this root.\nexit 101\n' >"$staging/usr/sbin/policy-rc.d"
   chmod 755 "$staging/usr/sbin/policy-rc.d"
   rm -rf "$staging/var/cache/apt/archives"/*.deb "$staging/var/lib/apt/lists"/*
@@ -180,6 +171,16 @@ root="$work/root"
 mkdir "$root"
 tar --numeric-owner -C "$root" -xf "$base"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The apt sources of a fresh install, on this machine's mirrors as they are now.
+{
+  printf 'Types: deb\nURIs: %s\nSuites: trixie trixie-updates\nComponents: main\n' "$mirror"
+  printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+  if [ -n "$security_mirror" ]; then
+    printf '\nTypes: deb\nURIs: %s\nSuites: trixie-security\nComponents: main\n' \
+      "$security_mirror"
+    printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+  fi
+} >"$root/etc/apt/sources.list.d/debian.sources"
 
 # What programs inside need: proc, a read-only sys, a /dev of its own (the usual nodes, a private
 # devpts, shm), and the package cache, so that set-up downloads each package once.
@@ -215,17 +216,25 @@ in_root() {
     /bin/bash -c 'cd /root/tallivox && exec "$@"' in_root "$@"
 }
 
-# Runs one step, timed; the tier stops at the first failure.
+# Runs one step, timed; the tier stops at the first failure. In the background, so that a TERM
+# or INT to this script cleans up at once rather than when the step ends.
 step() {
   local started=$SECONDS
   echo "debian13.sh: ---- $*"
-  in_root "$@"
+  in_root "$@" </dev/null &
+  wait $!
   echo "debian13.sh: ---- $* passed in $((SECONDS - started)) s"
 }
 
 if [ ${#command[@]} -gt 0 ]; then
-  in_root "${command[@]}"
-  exit $?
+  # A terminal's command (a shell) keeps the terminal; any other runs as a step does.
+  if [ -t 0 ]; then
+    in_root "${command[@]}"
+  else
+    in_root "${command[@]}" </dev/null &
+    wait $!
+  fi
+  exit 0
 fi
 
 step bash scripts/setup.sh --windows
