@@ -95,14 +95,12 @@ root=""
 # failed step left, debootstrap's own), then every mount in the folder, innermost first; the
 # folder last, and only when nothing is mounted in it any more.
 kill_root_processes() {
-  local signal pid left process_root
+  local signal pid left
   for signal in TERM KILL; do
     left=0
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      process_root=$(readlink "/proc/$pid/root" 2>/dev/null || true)
-      if [[ "$process_root" == "$work"/* ]]; then
-        kill "-$signal" "$pid" 2>/dev/null && left=1
-      fi
+    for pid in $(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$work/*" 2>/dev/null |
+                 cut -d/ -f3); do
+      kill "-$signal" "$pid" 2>/dev/null && left=1
     done
     [ "$left" = 1 ] || return 0
     sleep 2
