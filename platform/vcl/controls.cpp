@@ -339,7 +339,9 @@ void TWinControl::ScaleControls(int M, int D) {
 }
 
 void TWinControl::EnableAlign() {
-  if (mAlignDisabled > 0 && --mAlignDisabled == 0) Realign();
+  if (mAlignDisabled <= 0) return;
+  --mAlignDisabled;
+  if (mAlignDisabled == 0) Realign();
 }
 
 void TWinControl::SetVisible(bool Value) {
