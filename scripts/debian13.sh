@@ -236,7 +236,8 @@ if [ ${#command[@]} -gt 0 ]; then
 fi
 
 step bash scripts/setup.sh --windows
-step bash -c 'bash scripts/run.sh 5 | tee /tmp/run.log && grep -q "FPS: [0-9]" /tmp/run.log'
+# run.sh passes when it printed a caption with a rate above 0.
+step bash -c 'bash scripts/run.sh 5 | tee /dev/stderr | grep -E "FPS: [1-9]" >/dev/null'
 step bash scripts/test.sh
 step bash scripts/test.sh --clang
 step bash scripts/tidy.sh build-clang
