@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "control/unit_TOpenGLControl_version_007.h"
 #include "platform/windows_api.h"

@@ -1,5 +1,6 @@
 #include "control/unit_TOpenGLControl_version_007.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ TOpenGLControl::~TOpenGLControl() = default;
 void TOpenGLControl::PublishProperties(TPublisher& Publisher) {
   TCustomControl::PublishProperties(Publisher);
   std::vector<std::pair<std::string, TOpenGLVersion>> Versions;
+  Versions.reserve(kOpenGLVersionCount);
   for (std::size_t Version = 0; Version < kOpenGLVersionCount; ++Version)
     Versions.emplace_back(kOpenGLVersionNames[Version], static_cast<TOpenGLVersion>(Version));
   Publisher.Enumeration<TOpenGLVersion>(

@@ -1,5 +1,8 @@
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 
+#include <array>
+#include <cstddef>
+
 std::array<bool, kOpenGLVersionCount> OpenGLVersionAvailable{};
 
 TOpenGLVersion HighestAvailableOpenGLVersion() {

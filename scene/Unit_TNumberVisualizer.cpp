@@ -1,6 +1,11 @@
 #include "scene/Unit_TNumberVisualizer.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "glapi/unit_opengl_api_100_types_version_011.h"
 #include "glapi/unit_opengl_api_110_routines_version_011.h"

@@ -1,5 +1,7 @@
 #include "scene/Unit_TProgram.h"
 
+#include <cstdint>
+
 #include "scene/Unit_TField.h"
 #include "scene/Unit_TTallivox.h"
 

@@ -11,7 +11,7 @@ if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
 fi
 
 bash scripts/setup.sh
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DTALLIVOX_WERROR=ON >/dev/null
 cmake --build build -j "$(nproc)" --target tallivox
 program="$PWD/build/tallivox"
 

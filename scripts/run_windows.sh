@@ -14,7 +14,8 @@ if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
 fi
 
 bash scripts/setup.sh --windows
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTALLIVOX_WERROR=ON \
+    >/dev/null
 cmake --build build-win32 -j "$(nproc)" --target tallivox
 
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Tallivox need on Debian 12, skipping what is
+# Installs what building, running and testing Tallivox need on Debian 12 or 13, skipping what is
 # already there. Needs root (or sudo) only when something is missing.
 #   setup.sh [--windows]
 set -euo pipefail
@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config python3   # toolchain
   libx11-dev libgl-dev libglx-dev     # X11 and the system GL library
+  libopengl-dev                       # GLVND's libOpenGL: CMake 3.31 makes OpenGL::GLX only with it
   libgl1-mesa-dri libglx-mesa0        # Mesa's software renderer
   libgtest-dev googletest             # unit tests
   khronos-api                         # OpenGL registry the declarations are generated from

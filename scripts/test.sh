@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 # --windows: the Windows program cross-built with mingw-w64, and its tests under Wine.
 if [ "${1:-}" = "--windows" ]; then
   bash scripts/setup.sh --windows
-  cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+  cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTALLIVOX_WERROR=ON \
+    >/dev/null
   cmake --build build-win32 -j "$(nproc)"
   cd build-win32
   # Each program waits mostly on its own Wine prefix starting up; two at a time fit two cores.
@@ -35,7 +36,7 @@ if [ "${1:-}" = "--clang" ]; then
 fi
 
 bash scripts/setup.sh
-cmake -S . -B "$build" "${flags[@]}" >/dev/null
+cmake -S . -B "$build" -DTALLIVOX_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 ctest --output-on-failure --timeout 900 "${ctest_flags[@]}"

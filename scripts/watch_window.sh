@@ -5,8 +5,8 @@
 #
 # usage: watch_window.sh [--seconds N] [--wine] [--log FILE] command [args...]
 #   --seconds  how long to watch (default: until the program ends or the stage is interrupted)
-#   --wine     the program runs under Wine, which draws the OpenGL child window offscreen: the
-#              screenshot is taken from that X window (the client's size, at -1,-1)
+#   --wine     the program runs under Wine: the screenshot is the control's place on the screen
+#              (Wine 9 and later), or wine 8's offscreen X window of the drawing
 #   --log      the program's output goes to FILE
 set -uo pipefail
 
@@ -50,12 +50,35 @@ if [ -z "$window" ]; then
   exit 1
 fi
 
-# The X window whose pixels show the drawing; nothing while there is none yet.
+# Wine 9 and later show the control's OpenGL drawing on the screen; Debian 12's wine 8 draws it
+# into an offscreen X window only (see README.md), which is read there.
+wine_on_screen=0
+if [ "$wine" = 1 ] && [ "$(wine --version | sed -n 's/^wine-\([0-9]*\)\..*/\1/p')" -ge 9 ]; then
+  wine_on_screen=1
+fi
+
+# What import reads to show the drawing (words of its options): the program's window; under Wine
+# 9 and later the client area on the screen (the window is unmanaged, so Wine draws its frame:
+# borders of one width left, right and below, the caption above); under wine 8 its offscreen X
+# window; nothing while there is none yet.
 drawing_of() {
-  if [ "$wine" = 1 ]; then
-    xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print $1; exit}'
+  local key value x="" y="" width="" height="" border
+  if [ "$wine_on_screen" = 1 ]; then
+    while IFS="=" read -r key value; do
+      case "$key" in
+        X) x="$value" ;;
+        Y) y="$value" ;;
+        WIDTH) width="$value" ;;
+        HEIGHT) height="$value" ;;
+      esac
+    done < <(xdotool getwindowgeometry --shell "$window" 2>/dev/null)
+    [[ "$x$y$width$height" =~ ^[0-9]+$ ]] && [ "$width" -ge 604 ] || return 0
+    border=$(((width - 604) / 2))
+    echo "-window root -crop 604x422+$((x + border))+$((y + height - border - 422))"
+  elif [ "$wine" = 1 ]; then
+    xwininfo -root -tree | awk '/604x422\+0\+0 +\+-1\+-1$/ {print "-window", $1; exit}'
   else
-    echo "$window"
+    echo "-window $window"
   fi
 }
 
@@ -72,13 +95,15 @@ while kill -0 "$app" 2>/dev/null; do
   now=$(date +%s)
   [ -n "$drawing" ] || drawing=$(drawing_of || true)
   if [ -n "$drawing" ] && [ $((now - shot)) -ge 2 ]; then
-    import -window "$drawing" tallivox-screenshot.png 2>/dev/null || true
+    # shellcheck disable=SC2086 # the options are words
+    import $drawing tallivox-screenshot.png 2>/dev/null || true
     shot=$now
   fi
   if [ -n "$seconds" ] && [ $((now - start)) -ge "$seconds" ]; then break; fi
   sleep 0.2
 done
-if [ -n "$drawing" ] && import -window "$drawing" tallivox-screenshot.png 2>/dev/null; then
+# shellcheck disable=SC2086 # the options are words
+if [ -n "$drawing" ] && import $drawing tallivox-screenshot.png 2>/dev/null; then
   echo "run: screenshot in tallivox-screenshot.png"
 fi
 stop

@@ -1,7 +1,12 @@
 #include "platform/fake/fake_backend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/windows_api.h"
 

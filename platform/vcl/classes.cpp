@@ -1,6 +1,7 @@
 #include "platform/vcl/classes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/vcl/form_resource.h"
 

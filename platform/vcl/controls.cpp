@@ -1,8 +1,13 @@
 #include "platform/vcl/controls.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/vcl/form_resource.h"
@@ -337,7 +342,9 @@ void TWinControl::ScaleControls(int M, int D) {
 }
 
 void TWinControl::EnableAlign() {
-  if (mAlignDisabled > 0 && --mAlignDisabled == 0) Realign();
+  if (mAlignDisabled <= 0) return;
+  --mAlignDisabled;
+  if (mAlignDisabled == 0) Realign();
 }
 
 void TWinControl::SetVisible(bool Value) {

@@ -1,5 +1,7 @@
 #include "platform/vcl/dialogs.h"
 
+#include <string>
+
 #include "platform/backend.h"
 #include "platform/vcl/forms.h"
 

@@ -1,10 +1,20 @@
 #include "platform/vcl/form_resource.h"
 
+#include <any>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstddef>
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/vcl/controls.h"
 

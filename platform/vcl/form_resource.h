@@ -80,16 +80,17 @@ class TPublisher {
   void Enumeration(const std::string& Name, const std::vector<std::pair<std::string, E>>& Values,
                    std::function<void(E)> Setter) {
     AddIdentifier(Name, Widen(Values),
-                  [Setter](long long Value) { Setter(static_cast<E>(Value)); });
+                  [Setter = std::move(Setter)](long long Value) { Setter(static_cast<E>(Value)); });
   }
   template <class E>
   void Set(const std::string& Name, const std::vector<std::pair<std::string, E>>& Elements,
            std::function<void(TSet<E>)> Setter) {
-    AddSet(Name, Widen(Elements), [Setter](const std::vector<long long>& Items) {
-      TSet<E> Result;
-      for (long long Item : Items) Result.Include(static_cast<E>(Item));
-      Setter(Result);
-    });
+    AddSet(Name, Widen(Elements),
+           [Setter = std::move(Setter)](const std::vector<long long>& Items) {
+             TSet<E> Result;
+             for (long long Item : Items) Result.Include(static_cast<E>(Item));
+             Setter(Result);
+           });
   }
   // An event: the handler named in the text must have exactly the event's signature.
   template <class... A>

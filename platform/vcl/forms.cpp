@@ -1,6 +1,10 @@
 #include "platform/vcl/forms.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/vcl/dialogs.h"

@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::x11 {
 namespace {

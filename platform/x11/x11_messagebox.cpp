@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"

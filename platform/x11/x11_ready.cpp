@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/x11/x11_backend.h"
 
 namespace platform::x11 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -122,7 +123,7 @@ std::optional<ConfigSet> ChosenConfigs(Display* display, int screen,
     chosen.emplace(configs, configs + count);
     std::sort(chosen->begin(), chosen->end(), std::less<>());
   }
-  if (configs != nullptr) XFree(configs);
+  if (configs != nullptr) XFree(static_cast<void*>(configs));
   return chosen;
 }
 
@@ -153,7 +154,7 @@ std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumer
       formats.push_back(configs[i]);
     }
   }
-  if (configs != nullptr) XFree(configs);
+  if (configs != nullptr) XFree(static_cast<void*>(configs));
   return formats;
 }
 

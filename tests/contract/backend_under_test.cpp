@@ -1,5 +1,8 @@
 #include "backend_under_test.h"
 
+#include <memory>
+#include <vector>
+
 namespace contract {
 
 std::vector<Factory>& Factories() {

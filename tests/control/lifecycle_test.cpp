@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "control_pixel_format.h"
 #include "tests/control/control_support.h"

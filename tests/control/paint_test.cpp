@@ -1,6 +1,7 @@
 // The paint cycle against the recording backend: the calls of one paint, in order.
 
 #include <ostream>
+#include <string>
 
 #include "tests/control/control_support.h"
 

@@ -1,5 +1,10 @@
 // The control read from a form resource: class registration, published options and events.
 
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "platform/vcl/form_resource.h"
 #include "tests/control/control_support.h"
 

@@ -1,6 +1,9 @@
 // The version and swap-interval set-up at window creation, and the swap interval of every
 // paint, against the recording backend.
 
+#include <string>
+#include <vector>
+
 #include "tests/control/control_support.h"
 
 namespace {

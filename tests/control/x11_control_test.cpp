@@ -8,7 +8,10 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 

@@ -112,6 +112,18 @@ class ProgramTest : public ::testing::Test {
 
   void SendClose(Window window) { x_client::SendCloseRequest(display, window); }
 
+  // The digits once drawn: the first frames come later on a busy machine, or with a driver that
+  // compiles its shaders at the first draw (Debian 13's Mesa), so a fixed pause is not enough.
+  std::string WaitForDigits(Window window, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = Clock::now() + limit;
+    std::string digits = ReadDigits(window);
+    while (digits.empty() && Clock::now() < end) {
+      std::this_thread::sleep_for(50ms);
+      digits = ReadDigits(window);
+    }
+    return digits;
+  }
+
   // Reads the block digits in the window's image and checks that nothing else is drawn: every
   // pixel is black or white, every 16-px cell is uniform and matches a digit's pattern, and all
   // pixels outside the digits are black. Returns the digits of the boxes that fit whole.
@@ -236,8 +248,7 @@ TEST_F(ProgramTest, WindowShowsOnlyTheFrameNumberInBlockDigits) {
   ASSERT_NE(window, 0u);
   Window control = ControlOf(window);
   ASSERT_NE(control, 0u);
-  std::this_thread::sleep_for(200ms);
-  const std::string early = ReadDigits(control);
+  const std::string early = WaitForDigits(control);
   EXPECT_FALSE(early.empty());
   std::this_thread::sleep_for(300ms);
   const std::string later = ReadDigits(control);
@@ -292,8 +303,7 @@ TEST_F(ProgramTest, AHiDpiDesktopGetsTheFormScaledAndTheDigitsStayInPhysicalPixe
   ASSERT_NE(control, 0u);
   EXPECT_EQ(Attributes(control).width, 906);
   EXPECT_EQ(Attributes(control).height, 633);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(ReadDigits(control).empty());
+  EXPECT_FALSE(WaitForDigits(control).empty());
   SendClose(window);
   EXPECT_EQ(program.WaitExit(5000ms), std::optional<int>(0));
 }
@@ -328,7 +338,7 @@ TEST_F(ProgramTest, MousePressesAndMotionDisturbNothing) {
   XFlush(display);
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(program.Running());
-  EXPECT_FALSE(ReadDigits(control).empty());
+  EXPECT_FALSE(WaitForDigits(control).empty());
   const std::string rate = WaitForTitle(window, 2500ms, IsRateCaption);
   EXPECT_TRUE(IsRateCaption(rate)) << rate;
   SendClose(window);

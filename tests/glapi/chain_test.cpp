@@ -2,6 +2,7 @@
 // and in what order, and the flags and variables each outcome leaves.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 

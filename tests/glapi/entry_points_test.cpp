@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "binding_reset.h"
 #include "glapi/unit_opengl_api_110_routines_version_011.h"

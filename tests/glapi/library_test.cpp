@@ -1,6 +1,8 @@
 // The library's load and free, the version registry and the binding's module steps.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>

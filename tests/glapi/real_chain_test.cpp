@@ -2,6 +2,7 @@
 // and calls through the resolved variables that reach the driver.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 

@@ -131,6 +131,42 @@ def request_close(window):
         x.XCloseDisplay(display)
 
 
+def run_by_exec_line(test, entry_path, bin_folder, folder):
+    """Runs the desktop entry's Exec line as a launcher would, with BIN_FOLDER first on PATH:
+    a window with a rate in its caption and the entry's class, closed with status 0."""
+    entry = desktop_entry(entry_path)
+    command = shlex.split(entry["Exec"])
+    test.assertFalse([word for word in command if word.startswith("%")],
+                     "the program takes no arguments")
+    env = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ["PATH"])
+    test.assertEqual(shutil.which(command[0], path=env["PATH"]),
+                     os.path.join(bin_folder, "tallivox"))
+    with tempfile.TemporaryFile() as log:
+        program = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                   cwd=folder)
+        try:
+            def window_with_rate():
+                for window in run(["xdotool", "search", "--name", "FPS: "]).stdout.split():
+                    name = run(["xdotool", "getwindowname", window]).stdout.strip()
+                    if FPS_CAPTION.match(name):
+                        return window
+                return None
+
+            window = wait_for(window_with_rate, 60)
+            test.assertIsNotNone(window, "no window with a rate in its caption")
+            # A dock groups the window under the entry by its class.
+            wm_class = run(["xprop", "-id", window, "WM_CLASS"]).stdout
+            test.assertIn('"%s"' % entry["StartupWMClass"], wm_class)
+            request_close(int(window))
+            status = program.wait(60)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        log.seek(0)
+        test.assertEqual(status, 0, log.read().decode(errors="replace"))
+
+
 class Installed(unittest.TestCase):
     """One staged installation, shared by the checks of what it holds and the run."""
 
@@ -207,36 +243,21 @@ class Installed(unittest.TestCase):
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
 
     def test_run_by_the_desktop_entrys_exec_line(self):
-        entry = desktop_entry(self.path("share", "applications", "tallivox.desktop"))
-        command = shlex.split(entry["Exec"])
-        self.assertFalse([word for word in command if word.startswith("%")],
-                         "the program takes no arguments")
         # As a launcher runs it: the command looked up on PATH, where the package puts it.
-        env = dict(os.environ, PATH=self.path("bin") + os.pathsep + os.environ["PATH"])
-        with tempfile.TemporaryFile() as log:
-            program = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
-                                       cwd=self.folder)
-            try:
-                def window_with_rate():
-                    for window in run(["xdotool", "search", "--name", "FPS: "]).stdout.split():
-                        name = run(["xdotool", "getwindowname", window]).stdout.strip()
-                        if FPS_CAPTION.match(name):
-                            return window
-                    return None
+        run_by_exec_line(self, self.path("share", "applications", "tallivox.desktop"),
+                         self.path("bin"), self.folder)
 
-                window = wait_for(window_with_rate, 60)
-                self.assertIsNotNone(window, "no window with a rate in its caption")
-                # A dock groups the window under the entry by its class.
-                wm_class = run(["xprop", "-id", window, "WM_CLASS"]).stdout
-                self.assertIn('"%s"' % entry["StartupWMClass"], wm_class)
-                request_close(int(window))
-                status = program.wait(60)
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait()
-            log.seek(0)
-            self.assertEqual(status, 0, log.read().decode(errors="replace"))
+
+class PackageOnThisSystem(unittest.TestCase):
+    """The package as apt installed it on this system (--installed; scripts/debian13.sh installs
+    the Debian 12 build's package in a Debian 13 root so)."""
+
+    def test_run_by_the_desktop_entrys_exec_line(self):
+        folder = tempfile.mkdtemp(prefix="tallivox-installed-")
+        try:
+            run_by_exec_line(self, "/usr/share/applications/tallivox.desktop", "/usr/bin", folder)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class DebianPackage(unittest.TestCase):
@@ -293,11 +314,11 @@ class DebianPackage(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="the build folder")
-    parser.add_argument("--source", required=True, help="the source folder")
-    parser.add_argument("--cmake", required=True)
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--icon-sizes", required=True, help="the PNG sizes, comma-separated")
+    parser.add_argument("--installed", action="store_true",
+                        help="only run the package installed on this system")
+    installed = parser.parse_known_args()[0].installed
+    for option in ("--build", "--source", "--cmake", "--cpack", "--version", "--icon-sizes"):
+        parser.add_argument(option, required=not installed)
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    tests = ["PackageOnThisSystem"] if installed else ["Installed", "DebianPackage"]
+    unittest.main(argv=[sys.argv[0]] + rest + tests, verbosity=2)

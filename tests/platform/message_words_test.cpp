@@ -2,6 +2,9 @@
 // and the packed value is never sign-extended past its 32 bits.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/windows_types.h"
 
 namespace {

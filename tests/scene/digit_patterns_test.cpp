@@ -2,6 +2,7 @@
 // reference loop's separate copy against the program's, cell by cell.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "bench/block_digits.h"

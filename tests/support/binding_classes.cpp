@@ -1,7 +1,10 @@
 #include "binding_classes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace glapi_test {
 

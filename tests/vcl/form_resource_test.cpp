@@ -1,6 +1,13 @@
 // Reading forms from their resource text: values, objects, fields, events, order, and faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "tests/vcl/vcl_support.h"
 
 namespace {

@@ -2,6 +2,10 @@
 // its child control, mouse presses reach the control, and a close request ends Run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/vcl/vcl_support.h"
 
 // Xlib's macros (None, Status, True, ...) would clash with the headers above: it comes last.

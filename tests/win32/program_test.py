@@ -2,8 +2,10 @@
 """End-to-end test of tallivox.exe under Wine, driven from the X side as a user's desktop would.
 
 Run by with_wine.sh, which provides DISPLAY (a private Xvfb) and WINEPREFIX (a fresh prefix).
-Under Wine the OpenGL control, a child window, is drawn into an offscreen X window (parked under a
-1x1 window at -1,-1); the digits are checked there.
+The digits are read where a person sees them: from the screen, in the control's place inside the
+window. Debian 12's wine 8 never shows a child window's OpenGL drawing on the screen (a packaging
+patch), so there, and only on Wine before 9, they are read from the offscreen X window Wine draws
+it into (parked under a 1x1 window at -1,-1). The test prints which of the two it read.
 """
 import argparse
 import os
@@ -71,6 +73,38 @@ def main_window():
 
 def caption(window):
     return run(["xdotool", "getwindowname", str(window)]).rstrip("\n")
+
+
+def wine_major():
+    """Wine's major version: 8 for "wine-8.0 (Debian 8.0~repack-4)"."""
+    match = re.match(r"wine-(\d+)\.", run(["wine", "--version"]))
+    if not match:
+        raise RuntimeError("cannot tell Wine's version")
+    return int(match.group(1))
+
+
+def client_on_screen(window, client):
+    """(x, y) on the screen of the client area of the program's window, or None. The window is
+    unmanaged (the prefix's Managed=N), so its X window is the whole Windows window and Wine
+    draws the frame in it, as Windows does: borders of one width at the left, the right and the
+    bottom, the caption above the client area."""
+    geometry = dict(line.split("=", 1) for line in
+                    run(["xdotool", "getwindowgeometry", "--shell", str(window)]).split())
+    if not geometry:
+        return None
+    left, top = int(geometry["X"]), int(geometry["Y"])
+    width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    border = (width - client[0]) // 2
+    if width - client[0] < 0 or (width - client[0]) % 2 or height - client[1] - border < border:
+        return None
+    return left + border, top + height - border - client[1]
+
+
+def screen_area(x, y, size):
+    """(width, height, rows) of a part of the screen, as a person sees it (the root window)."""
+    crop = "%dx%d+%d+%d" % (size + (x, y))
+    return ppm(subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True).stdout)
 
 
 def offscreen_gl_window(client=CLIENT):
@@ -185,6 +219,8 @@ def read_digits(width, height, rows, shift):
         white(rows[y][x]) for y in range(10 - shift, 186 - shift) for x in range(cut_left, width))
     for y in range(height):
         for x in range(width):
+            if rows[y][x] not in ((0, 0, 0), (255, 255, 255)):
+                return None, False, "neither black nor white at %d,%d: %s" % (x, y, rows[y][x])
             inside = 10 - shift <= y < 186 - shift and x >= 10 - shift
             if not inside and white(rows[y][x]):
                 return None, False, "white pixel outside the digits at %d,%d" % (x, y)
@@ -193,6 +229,29 @@ def read_digits(width, height, rows, shift):
 
 class WineProgramCase(unittest.TestCase):
     """Starting a Windows program under Wine, and ending it as a user closing its window."""
+
+    def drawing_reader(self, window, client):
+        """A function giving (width, height, rows, shift) of the control's drawing as it is now:
+        from the screen, or on Wine before 9 from the offscreen window (its copy lacks a pixel at
+        the left and top: shift 1). Says which on standard error."""
+        if wine_major() >= 9:
+            place = wait_for(lambda: client_on_screen(window, client), 10)
+            self.assertIsNotNone(place, "no %dx%d client area in the window; windows:\n%s"
+                                 % (client + (run(["xwininfo", "-root", "-tree"]),)))
+            print("\nprogram_test: digits read from the screen, the control at %d,%d" % place,
+                  file=sys.stderr)
+            return lambda: screen_area(*place, client) + (0,)
+        gl_window = offscreen_gl_window(client)
+        self.assertIsNotNone(gl_window, "no %dx%d offscreen window; windows:\n%s"
+                             % (client + (run(["xwininfo", "-root", "-tree"]),)))
+        print("\nprogram_test: digits read from Wine's offscreen window %s (Wine before 9 shows "
+              "none on the screen)" % gl_window, file=sys.stderr)
+
+        def offscreen():
+            width, height, rows = screenshot(gl_window)
+            return width, height, rows, client[0] - width
+
+        return offscreen
 
     def start(self, exe, cwd, overrides=None, arguments=()):
         program = Program(exe, cwd, overrides, arguments)
@@ -238,12 +297,10 @@ class TallivoxOnWine(WineProgramCase):
                                               capture_output=True, check=True).stdout)[2]
                 self.assertEqual(icons[size], expected, "the %dx%d icon" % size)
 
-            gl_window = offscreen_gl_window()
-            self.assertIsNotNone(gl_window, run(["xwininfo", "-root", "-tree"]))
+            drawing = self.drawing_reader(window, CLIENT)
             readings = []
             for _ in range(2):
-                width, height, rows = screenshot(gl_window)
-                shift = CLIENT[0] - width  # Wine's copy lacks a pixel at the left and top
+                width, height, rows, shift = drawing()
                 self.assertIn(shift, (0, 1))
                 digits, cut, problem = read_digits(width, height, rows, shift)
                 self.assertIsNotNone(digits, problem)
@@ -305,11 +362,7 @@ class TallivoxOnWineAt150Percent(WineProgramCase):
         with tempfile.TemporaryDirectory() as folder:
             program = self.start(ARGS.program, folder)
             window, _ = self.wait_for_fps(program)
-            gl_window = offscreen_gl_window(scaled)
-            self.assertIsNotNone(gl_window, "no %dx%d control; windows:\n%s"
-                                 % (scaled + (run(["xwininfo", "-root", "-tree"]),)))
-            width, height, rows = screenshot(gl_window)
-            shift = scaled[0] - width  # Wine's copy lacks a pixel at the left and top
+            width, height, rows, shift = self.drawing_reader(window, scaled)()
             self.assertIn(shift, (0, 1))
             digits, _, problem = read_digits(width, height, rows, shift)
             self.assertIsNotNone(digits, problem)

@@ -1,4 +1,7 @@
 // The recording fake under the contract suite: the user's actions are queued or need nothing.
+#include <memory>
+#include <string>
+
 #include "../backend_under_test.h"
 #include "platform/fake/fake_backend.h"
 

@@ -2,6 +2,7 @@
 // provides a command, pixel-format choice and the mapping of X errors.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>

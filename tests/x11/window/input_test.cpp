@@ -1,5 +1,9 @@
 // Real pointer and keyboard input, injected through the server's test extension by xdotool.
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "windowing_support.h"
 

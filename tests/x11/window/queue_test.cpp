@@ -1,5 +1,8 @@
 // The message queue: X events that other clients cause, turned into messages.
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "windowing_support.h"
 #include "x_client.h"

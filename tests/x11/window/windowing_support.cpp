@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "x_client.h"
 

@@ -1,7 +1,12 @@
 // Windows on a real X server: creation, properties, device contexts, size, paint, destruction.
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "windowing_support.h"
 // After gtest, which the support header brings.
