@@ -395,6 +395,10 @@ HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
     ::SetLastError(failCreateWindow);
     return nullptr;
   }
+  if (params.parent != nullptr && windows.count(params.parent) == 0) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   auto window = reinterpret_cast<HWND>(nextHandle_++);
   Window& record = windows[window];
   record.proc = params.proc;
@@ -420,6 +424,8 @@ BOOL FakeBackend::DestroyWindow(HWND window) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  // Destroying again from a WM_DESTROY handler, while the destruction runs, changes nothing.
+  if (!destroying_.insert(window).second) return TRUE;
   Record("DestroyWindow");
   WNDPROC proc = found->second.proc;
   if (proc != nullptr) proc(window, WM_DESTROY, 0, 0);
@@ -428,12 +434,16 @@ BOOL FakeBackend::DestroyWindow(HWND window) {
     if (record.parent == window) children.push_back(handle);
   for (HWND child : children) DestroyWindow(child);
   windows.erase(window);
+  destroying_.erase(window);
   return TRUE;
 }
 
 BOOL FakeBackend::ShowWindow(HWND window, int command) {
   auto found = windows.find(window);
-  if (found == windows.end()) return FALSE;
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   BOOL wasVisible = found->second.visible ? TRUE : FALSE;
   found->second.visible = command != SW_HIDE;
   return wasVisible;
@@ -509,7 +519,11 @@ int FakeBackend::ReleaseDC(HWND window, HDC dc) {
 
 BOOL FakeBackend::RedrawWindow(HWND window) {
   auto found = windows.find(window);
-  if (found == windows.end() || found->second.proc == nullptr) return FALSE;
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (found->second.proc == nullptr) return FALSE;
   WNDPROC proc = found->second.proc;
   proc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(found->second.dc), 0);
   proc(window, WM_PAINT, 0, 0);
@@ -518,7 +532,11 @@ BOOL FakeBackend::RedrawWindow(HWND window) {
 
 LRESULT FakeBackend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto found = windows.find(window);
-  if (found == windows.end() || found->second.proc == nullptr) return 0;
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (found->second.proc == nullptr) return 0;
   const HWND parent = found->second.parent;
   const LRESULT result = found->second.proc(window, message, wParam, lParam);
   // A wheel the window did not take goes on to its parent.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/backend.h"
+#include "platform/mouse_messages.h"
 #include "platform/vcl/form_resource.h"
 #include "platform/vcl/forms.h"
 #include "platform/windows_api.h"
@@ -464,28 +465,12 @@ void TWinControl::MainWndProc(TMessage& Message) {
 }
 
 void TWinControl::Dispatch(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_PAINT:
-      PaintWindow();
-      break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSELEAVE:
-    case WM_MOUSEACTIVATE:
-      HandleMouse(Message);
-      break;
-    default:
-      DefaultHandler(Message);
-      break;
+  if (Message.Msg == WM_PAINT) {
+    PaintWindow();
+  } else if (platform::IsMouseMessage(Message.Msg)) {
+    HandleMouse(Message);
+  } else {
+    DefaultHandler(Message);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace x_client {
@@ -38,6 +39,12 @@ Window Search(Display* display, Window parent, const std::function<bool(Window)>
 
 std::vector<Window> Children(Display* display, Window parent) {
   return QueryTree(display, parent, nullptr);
+}
+
+Window Parent(Display* display, Window window) {
+  Window parent = 0;
+  QueryTree(display, window, &parent);
+  return parent;
 }
 
 void SendCloseRequest(Display* display, Window window) {
@@ -90,18 +97,39 @@ std::string Title(Display* display, Window window) {
   return title;
 }
 
+namespace {
+// The property's items and their format (8, 16 or 32; 0 when the window has no such property).
+std::string ReadProperty(Display* display, Window window, Atom property, Atom* type, int* format) {
+  Atom actualType = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  *format = 0;
+  std::string bytes;
+  if (XGetWindowProperty(display, window, property, 0, 65536, False, AnyPropertyType, &actualType,
+                         format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const std::size_t itemSize =
+        *format == 32 ? sizeof(long) : static_cast<std::size_t>(*format / 8);
+    bytes.assign(reinterpret_cast<const char*>(data), count * itemSize);
+    XFree(data);
+  }
+  if (type != nullptr) *type = actualType;
+  return bytes;
+}
+}  // namespace
+
+std::string Property(Display* display, Window window, Atom property, Atom* type) {
+  int format = 0;
+  return ReadProperty(display, window, property, type, &format);
+}
+
 bool TextProperty(Display* display, Window window, Atom property, std::string* value) {
   Atom type = 0;
   int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format,
-                         &items, &after, &data) != Success)
-    return false;
-  const bool found = type != 0 && format == 8 && data != nullptr;
-  if (found) value->assign(reinterpret_cast<const char*>(data), items);
-  if (data != nullptr) XFree(data);
-  return found;
+  std::string bytes = ReadProperty(display, window, property, &type, &format);
+  if (type == 0 || format != 8) return false;
+  *value = std::move(bytes);
+  return true;
 }
 
 std::string ShownTitle(Display* display, Window window) {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "../backend_under_test.h"
-#include "platform/win32/probe/win32_probe.h"
+#include "tests/win32/probe/win32_probe.h"
 #include "platform/win32/win32_backend.h"
 
 namespace {

@@ -1,22 +1,20 @@
-#include "windowing_support.h"
+// The X11 window tests' shared helpers (see the header).
+#include "x11_window_support.h"
 
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <chrono>
 
 #include "x_client.h"
 
 extern char** environ;
 
-namespace windowing_test {
+namespace x11_window_test {
 
 namespace {
 // The message-box tests look at the server from a helper thread with a connection of its own.
 const int kXThreads = XInitThreads();
 
-constexpr auto kDeadline = std::chrono::seconds(15);
+constexpr double kDeadlineSeconds = 15;
 
 bool gErrorSeen = false;
 int NoteError(Display*, XErrorEvent*) {
@@ -49,25 +47,6 @@ int RunProgram(const std::vector<std::string>& argv) {
   return WEXITSTATUS(status);
 }
 
-std::string ReadProperty(Display* display, Window window, const char* name, Atom* type) {
-  Atom actualType = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::string bytes;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 65536, False,
-                         AnyPropertyType, &actualType, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    // Xlib hands out 32-bit items as longs.
-    const std::size_t itemSize = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-    bytes.assign(reinterpret_cast<char*>(data), count * itemSize);
-    XFree(data);
-  }
-  if (type != nullptr) *type = actualType;
-  return bytes;
-}
-
 bool WindowExists(Display* display, Window window) {
   XSync(display, False);
   gErrorSeen = false;
@@ -79,7 +58,7 @@ bool WindowExists(Display* display, Window window) {
   return !gErrorSeen;
 }
 
-void X11Test::SetUp() {
+void X11WindowTest::SetUp() {
   ASSERT_NE(kXThreads, 0);
   ASSERT_NE(platform::x11::Connection(), nullptr) << "no X display";
   other_ = XOpenDisplay(nullptr);
@@ -88,64 +67,44 @@ void X11Test::SetUp() {
   gOnMessage = nullptr;
 }
 
-void X11Test::TearDown() {
+void X11WindowTest::TearDown() {
   gOnMessage = nullptr;
-  for (HWND window : created_) backend_.DestroyWindow(window);
-  // Whatever is left in the queue belongs to this test only.
-  MSG msg;
-  while (backend_.PeekMessage(&msg)) {
-  }
   if (other_ != nullptr) XCloseDisplay(other_);
 }
 
-HWND X11Test::Create(int x, int y, int width, int height, HWND parent, DWORD style,
-                     const std::string& caption, const std::string& className) {
-  platform::WindowCreateParams params;
-  params.classStyle = CS_OWNDC;
-  params.style = style | (parent != nullptr ? WS_CHILD : 0);
-  params.x = x;
-  params.y = y;
-  params.width = width;
-  params.height = height;
-  params.parent = parent;
-  params.proc = &RecordingProc;
+HWND X11WindowTest::Create(int x, int y, int width, int height, HWND parent, DWORD style,
+                           const std::string& caption, const std::string& className) {
+  platform::WindowCreateParams params =
+      test_support::TestWindows::Params(x, y, width, height, parent, &RecordingProc);
+  params.style |= style;
   params.caption = caption;
   params.className = className;
-  HWND window = backend_.CreateWindowEx(params);
+  HWND window = windows_.Make(params);
   EXPECT_NE(window, nullptr) << "CreateWindowEx failed, error " << ::GetLastError();
-  if (window != nullptr) created_.push_back(window);
   Settle();
   return window;
 }
 
-void X11Test::Settle() {
+void X11WindowTest::Settle() {
   XSync(platform::x11::Connection(), False);
 }
 
-Window X11Test::Native(HWND window) {
+Window X11WindowTest::Native(HWND window) {
   platform::x11::DeviceContext* dc = platform::x11::LiveDeviceContext(backend_.GetDC(window));
   EXPECT_NE(dc, nullptr);
   return dc != nullptr ? dc->window : 0;
 }
 
-bool X11Test::PumpUntil(const std::function<bool(const std::vector<MSG>&)>& done) {
-  Display* display = platform::x11::Connection();
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  for (;;) {
-    MSG msg;
-    while (backend_.PeekMessage(&msg)) received_.push_back(msg);
-    if (done(received_)) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, 20);
-  }
+bool X11WindowTest::PumpUntil(const std::function<bool(const std::vector<MSG>&)>& done) {
+  return windows_.PumpUntil([&] { return done(received_); }, kDeadlineSeconds,
+                            [&](const MSG& msg) { received_.push_back(msg); });
 }
 
-void X11Test::SendCloseRequest(Window window) {
+void X11WindowTest::SendCloseRequest(Window window) {
   x_client::SendCloseRequest(other_, window);
 }
 
-std::vector<MSG> X11Test::PumpPastMarker(HWND marker) {
+std::vector<MSG> X11WindowTest::PumpPastMarker(HWND marker) {
   SendCloseRequest(Native(marker));
   received_.clear();
   EXPECT_TRUE(PumpUntil([&](const std::vector<MSG>& got) {
@@ -163,4 +122,4 @@ std::vector<MSG> Only(const std::vector<MSG>& messages, UINT message) {
   return found;
 }
 
-}  // namespace windowing_test
+}  // namespace x11_window_test
