@@ -14,8 +14,8 @@
 
 #include "binding_reset.h"
 #include "control/unit_TOpenGLControl_version_007.h"
+#include "glapi/binding_chain.h"
 #include "glapi/binding_modules.h"
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/vcl/forms.h"
 #include "platform/windows_api.h"
@@ -191,7 +191,7 @@ class ControlOnX : public ::testing::Test {
     if (Observer != nullptr) XCloseDisplay(Observer);
   }
 
-  TGLForm& Build(const char* Version = "GL_VERSION_300") {
+  TGLForm& Build(const char* Version = kOpenGLVersionNames[kTopOfChainVersion]) {
     gResource = Resource(Version);
     TGLForm* Form = nullptr;
     Application->CreateForm(Form);
@@ -240,7 +240,7 @@ TEST_F(ControlOnX, WhatOnDrawDrawsIsReadBackAndShownInPixelCoordinates) {
   TGLForm& Form = Build();
   Form.Show();
   ASSERT_EQ(gLog, (std::vector<std::string>{"create current=1"}));
-  EXPECT_TRUE(TOpenGLAPIVersion300::IsInitialized()) << "the chain up to 3.0 on a real context";
+  EXPECT_TRUE(TopOfChain::IsInitialized()) << "the whole chain on a real context";
 
   Form.GL1->Repaint();
   ASSERT_EQ(Form.Draws, 1);
@@ -359,13 +359,7 @@ TEST_F(ControlOnX, ClosingTheFormEndsRunAndOnDestroyHasTheContextCurrent) {
     Done = false;
     Form.GL1->Repaint();
     if (++Idles == 3) {
-      Window Control = ControlWindow(Form);
-      Window Root = 0, Parent = 0;
-      Window* Children = nullptr;
-      unsigned Count = 0;
-      XQueryTree(Observer, Control, &Root, &Parent, &Children, &Count);
-      if (Children != nullptr) XFree(Children);
-      x_client::SendCloseRequest(Observer, Parent);
+      x_client::SendCloseRequest(Observer, x_client::Parent(Observer, ControlWindow(Form)));
     }
     if (Idles > 100000) {
       ADD_FAILURE() << "the close request never ended Run";
