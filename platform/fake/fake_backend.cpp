@@ -424,8 +424,6 @@ BOOL FakeBackend::DestroyWindow(HWND window) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  // Destroying again from a WM_DESTROY handler, while the destruction runs, changes nothing.
-  if (!destroying_.insert(window).second) return TRUE;
   Record("DestroyWindow");
   WNDPROC proc = found->second.proc;
   if (proc != nullptr) proc(window, WM_DESTROY, 0, 0);
@@ -434,7 +432,6 @@ BOOL FakeBackend::DestroyWindow(HWND window) {
     if (record.parent == window) children.push_back(handle);
   for (HWND child : children) DestroyWindow(child);
   windows.erase(window);
-  destroying_.erase(window);
   return TRUE;
 }
 

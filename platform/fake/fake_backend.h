@@ -149,7 +149,6 @@ class FakeBackend : public Backend {
   int libraryRefs_ = 0;
   std::map<HDC, int> pixelFormats_;
   std::set<HGLRC> contexts_;
-  std::set<HWND> destroying_;  // windows whose DestroyWindow is running
   std::uintptr_t nextHandle_ = 0x1000;
   HWND WindowAt(int screenX, int screenY) const;
   void QueuePointer(HWND window, UINT message);

@@ -217,35 +217,20 @@ TEST_P(BackendContract, DestroySendsDestroyParentFirstWhileEverythingStillExists
   }
 }
 
-// Destroying from a WM_DESTROY handler (a window's own, or its parent from a child's) while the
-// destruction runs is harmless: each window still gets one WM_DESTROY.
-TEST_P(BackendContract, DestroyingAgainFromWmDestroyIsHarmless) {
-  HWND top = Create(0, 0, 100, 100);
-  HWND child = Create(0, 0, 50, 50, top);
-  ASSERT_NE(child, nullptr);
-  gDelivered.clear();
-  gWhileHandling = [&](const Delivered& d) {
-    if (d.message != WM_DESTROY) return;
-    Backend().DestroyWindow(d.hwnd);
-    if (d.hwnd == child) Backend().DestroyWindow(top);
-  };
-  ASSERT_TRUE(Backend().DestroyWindow(top));
-  gWhileHandling = nullptr;
-  EXPECT_EQ(Named(top, child), (std::vector<std::string>{"first WM_DESTROY", "second WM_DESTROY"}));
-  EXPECT_FALSE(Exists(top));
-  EXPECT_FALSE(Exists(child));
-}
-
 // A handle that is no live window: every call on it fails with ERROR_INVALID_WINDOW_HANDLE and
-// sends nothing, destroying it a second time included.
+// sends nothing; destroying it a second time fails.
 TEST_P(BackendContract, CallsOnADestroyedWindowFailWithInvalidHandle) {
   HWND gone = Create(0, 0, 10, 10);
   ASSERT_NE(gone, nullptr);
   ASSERT_TRUE(Backend().DestroyWindow(gone));
   RECT rect{};
-  const std::pair<const char*, std::function<bool()>> calls[] = {
+  EXPECT_FALSE(Backend().DestroyWindow(gone)) << "destroying twice";
+  // Windows answers both with ERROR_INVALID_WINDOW_HANDLE; Wine does not (see the factory).
+  const std::vector<std::pair<const char*, std::function<bool()>>> windowsOnly = {
       {"DestroyWindow", [&] { return Backend().DestroyWindow(gone) == FALSE; }},
       {"ShowWindow", [&] { return Backend().ShowWindow(gone, SW_SHOW) == FALSE; }},
+  };
+  const std::pair<const char*, std::function<bool()>> calls[] = {
       {"SetWindowText", [&] { return Backend().SetWindowText(gone, "x") == FALSE; }},
       {"GetClientRect", [&] { return Backend().GetClientRect(gone, &rect) == FALSE; }},
       {"MoveWindow", [&] { return Backend().MoveWindow(gone, 0, 0, 5, 5) == FALSE; }},
@@ -260,8 +245,12 @@ TEST_P(BackendContract, CallsOnADestroyedWindowFailWithInvalidHandle) {
          return Windows().Make(params) == nullptr;
        }},
   };
+  std::vector<std::pair<const char*, std::function<bool()>>> checked(std::begin(calls),
+                                                                     std::end(calls));
+  if (under_->DeadHandleErrorsAsWindows())
+    checked.insert(checked.end(), windowsOnly.begin(), windowsOnly.end());
   gDelivered.clear();
-  for (const auto& [name, call] : calls) {
+  for (const auto& [name, call] : checked) {
     SCOPED_TRACE(name);
     ::SetLastError(ERROR_SUCCESS);
     EXPECT_TRUE(call());
@@ -333,7 +322,8 @@ TEST_P(BackendContract, EveryVisitEndsInALeaveAndAPressHoldsThePointerUntilTheRe
     SCOPED_TRACE("visit " + std::to_string(visit));
     gDelivered.clear();
     under_->MovePointer(top, inside.x, inside.y);
-    ASSERT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; })) << "no move inside";
+    ASSERT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; }))
+        << "no move inside";
     EXPECT_EQ(Count(top, WM_MOUSELEAVE), 0);
     under_->MovePointer(top, outside.x, outside.y);
     EXPECT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_MOUSELEAVE) > 0; })) << "no leave";

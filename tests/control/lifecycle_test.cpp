@@ -171,9 +171,9 @@ TEST_F(ControlTest, WindowWithoutWglCoreGetsNoContext) {
     TOpenGLVersion Option;
     bool Load;
   };
-  for (const Case& Row :
-       {Case{"never loaded", GL_VERSION_110, false}, Case{"refused version", kAboveTopOfChainVersion, true},
-        Case{"no version", GL_VERSION_NONE, true}}) {
+  for (const Case& Row : {Case{"never loaded", GL_VERSION_110, false},
+                          Case{"refused version", kAboveTopOfChainVersion, true},
+                          Case{"no version", GL_VERSION_NONE, true}}) {
     SCOPED_TRACE(Row.Name);
     TearDown();
     SetUp();

@@ -21,8 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "x_client.h"
 #include "tallivox_version.h"
+#include "x_client.h"
 
 namespace {
 

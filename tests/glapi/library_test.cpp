@@ -130,7 +130,8 @@ TEST_F(LibraryTest, EachModuleStartUpDoesItsOwnStep) {
     const ModuleSteps& module = kBindingModules[row];
     SCOPED_TRACE(module.name);
     EXPECT_STREQ(module.name, names[row]);
-    const bool loadsLibrary = std::string_view(module.name) == "unit_opengl_api_library_version_011";
+    const bool loadsLibrary =
+        std::string_view(module.name) == "unit_opengl_api_library_version_011";
     const TOpenGLVersion marks =
         row >= firstOfChain ? kBindingChain[row - firstOfChain].version : GL_VERSION_NONE;
     ResetBindingForTests();
@@ -145,8 +146,8 @@ TEST_F(LibraryTest, EachModuleStartUpDoesItsOwnStep) {
 
     fake.ClearCalls();
     module.finalization();
-    EXPECT_EQ(fake.calls, loadsLibrary ? std::vector<std::string>{"FreeLibrary"}
-                                       : std::vector<std::string>{});
+    EXPECT_EQ(fake.calls,
+              loadsLibrary ? std::vector<std::string>{"FreeLibrary"} : std::vector<std::string>{});
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "tests/vcl/vcl_support.h"
 #include "tallivox_version.h"
+#include "tests/vcl/vcl_support.h"
 
 namespace {
 

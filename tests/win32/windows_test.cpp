@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "tests/win32/probe/win32_probe.h"
 #include "platform/windows_api.h"
-#include "test_windows.h"
 #include "tallivox_version.h"
+#include "test_windows.h"
+#include "tests/win32/probe/win32_probe.h"
 
 namespace {
 
@@ -153,9 +153,9 @@ TEST_F(Win32Windows, AWindowsUserDataWrittenFromOutsideDoesNotRedirectItsMessage
 TEST_F(Win32Windows, CaptionsTravelAsUtf16) {
   HWND form = MakeShown(200, 100);
   EXPECT_EQ(probe::WindowText(form), "Tallivox test");
-  const std::string caption =
-      "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: 60 \xE2\x80\x93 gr\xC3\xBC\xC3\x9F"
-      "e \xE2\x82\xAC \xF0\x9F\x8E\xAE";
+  const std::string caption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION
+                              ". FPS: 60 \xE2\x80\x93 gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC \xF0\x9F\x8E\xAE";
   ASSERT_EQ(CurrentBackend().SetWindowText(form, caption), TRUE);
   EXPECT_EQ(probe::WindowText(form), caption);
 }

@@ -168,7 +168,8 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
   seen.width = attributes.width;
   seen.height = attributes.height;
   XGetTransientForHint(display, box, &seen.transientFor);
-  const std::string states = x_client::Property(display, box, XInternAtom(display, "_NET_WM_STATE", False));
+  const std::string states =
+      x_client::Property(display, box, XInternAtom(display, "_NET_WM_STATE", False));
   const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   for (std::size_t at = 0; at + sizeof(long) <= states.size(); at += sizeof(long))
     seen.modal = seen.modal ||

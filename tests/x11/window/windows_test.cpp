@@ -112,7 +112,8 @@ TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
 
   ASSERT_TRUE(backend_.SetWindowText(window, "Tallivox. FPS: 60"));
   Settle();
-  EXPECT_EQ(x_client::Property(other_, native, Intern("_NET_WM_NAME"), nullptr), "Tallivox. FPS: 60");
+  EXPECT_EQ(x_client::Property(other_, native, Intern("_NET_WM_NAME"), nullptr),
+            "Tallivox. FPS: 60");
   EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), &type), "Tallivox. FPS: 60");
   EXPECT_EQ(type, XA_STRING);
 
@@ -355,6 +356,27 @@ TEST_F(Windows, DestroyKeepsNativeWindowsAndDeviceContextsThroughEveryWmDestroy)
     EXPECT_TRUE(seen[i].nativeExists);
   }
   for (Window native : natives) EXPECT_FALSE(WindowExists(other_, native));
+}
+
+// Calls on a destroyed window are the contract suite's; destroying again from a WM_DESTROY
+// handler while the destruction runs is this backend's own leniency.
+TEST_F(Windows, DestroyingAgainFromWmDestroyIsHarmless) {
+  HWND top = Create(0, 0, 100, 100);
+  HWND child = Create(0, 0, 50, 50, top);
+  gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_DESTROY) return;
+    // A handler that destroys its own window, or its parent, during the destruction.
+    EXPECT_TRUE(backend_.DestroyWindow(window));
+    if (window == child) {
+      EXPECT_TRUE(backend_.DestroyWindow(top));
+    }
+  };
+  ASSERT_TRUE(backend_.DestroyWindow(top));
+  gOnMessage = nullptr;
+  std::size_t destroys = 0;
+  for (const Delivered& d : Deliveries()) destroys += d.message == WM_DESTROY;
+  EXPECT_EQ(destroys, 2u);  // one each, no repeats
+  EXPECT_EQ(backend_.GetDC(child), nullptr);
 }
 
 TEST_F(Windows, ScreenSizeIsTheDefaultScreens) {
