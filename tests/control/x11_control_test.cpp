@@ -2,8 +2,6 @@
 // resource, with the binding started as the program starts it.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <chrono>
@@ -28,8 +26,6 @@
 
 #include "x_client.h"
 // clang-format on
-
-extern char** environ;
 
 namespace {
 
@@ -144,17 +140,6 @@ class TGLForm : public TForm {
     if (OnIdleHook) OnIdleHook(Done);
   }
 };
-
-int RunProgram(std::vector<std::string> Arguments) {
-  std::vector<char*> Argv;
-  for (auto& Argument : Arguments) Argv.push_back(Argument.data());
-  Argv.push_back(nullptr);
-  pid_t Child = 0;
-  if (posix_spawnp(&Child, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0) return -1;
-  int ExitStatus = 0;
-  if (waitpid(Child, &ExitStatus, 0) != Child || !WIFEXITED(ExitStatus)) return -1;
-  return WEXITSTATUS(ExitStatus);
-}
 
 // Counts the binding's glViewport calls and passes them on.
 int gViewportCalls = 0;
@@ -300,11 +285,11 @@ TEST_F(ControlOnX, MousePressesArriveWithButtonAndClientCoordinates) {
   int X = 0, Y = 0;
   Window Child = 0;
   XTranslateCoordinates(Observer, Target, DefaultRootWindow(Observer), 0, 0, &X, &Y, &Child);
-  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 25),
-                        std::to_string(Y + 35), "click", "1"}),
+  ASSERT_EQ(x_client::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 25),
+                                  std::to_string(Y + 35), "click", "1"}),
             0);
-  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 200),
-                        std::to_string(Y + 150), "click", "3"}),
+  ASSERT_EQ(x_client::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 200),
+                                  std::to_string(Y + 150), "click", "3"}),
             0);
 
   std::vector<std::string> Presses;
@@ -338,7 +323,7 @@ TEST_F(ControlOnX, MessageBoxIsShownAndAKeyPressDismissesIt) {
     }
     XCloseDisplay(Own);
     // Dismiss it even when it was not seen, so that a failure does not hang the test.
-    RunProgram({"xdotool", "key", "Return"});
+    x_client::RunProgram({"xdotool", "key", "Return"});
   });
   TGLForm& Form = Build("GL_VERSION_NONE");  // Loaded shows the box and waits
   Helper.join();

@@ -2,11 +2,15 @@
 #include "x_client.h"
 
 #include <X11/Xatom.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace x_client {
 namespace {
@@ -169,6 +173,17 @@ Window OuterWindow(Display* display, Window window) {
 void RootPosition(Display* display, Window window, int* x, int* y) {
   Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace x_client

@@ -45,6 +45,10 @@ Window WaitForViewableWindow(Display* display, const std::string& title);
 // The window itself, or the window manager's frame around it: whichever is the root's child.
 Window OuterWindow(Display* display, Window window);
 
+// Runs a program of the X tools (xdotool, ...), searched on PATH, and returns its exit status,
+// or -1 if it did not run.
+int RunProgram(const std::vector<std::string>& argv);
+
 // The position of the window's top-left corner on the root window.
 void RootPosition(Display* display, Window window, int* x, int* y);
 

@@ -1,12 +1,7 @@
 // The X11 window tests' shared helpers (see the header).
 #include "x11_window_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "x_client.h"
-
-extern char** environ;
 
 namespace x11_window_test {
 
@@ -34,17 +29,6 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Deliveries().push_back(Delivered{window, message, wParam, lParam});
   if (gOnMessage) gOnMessage(window, message, wParam, lParam);
   return message == WM_ERASEBKGND ? 1 : 0;
-}
-
-int RunProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 bool WindowExists(Display* display, Window window) {

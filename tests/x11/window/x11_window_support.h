@@ -12,6 +12,7 @@
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_window_internal.h"
 #include "test_windows.h"
+#include "x_client.h"
 
 namespace x11_window_test {
 
@@ -29,8 +30,7 @@ std::vector<Delivered>& Deliveries();
 extern std::function<void(HWND, UINT, WPARAM, LPARAM)> gOnMessage;
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Runs a program (searched on PATH) and returns its exit status, or -1 if it did not run.
-int RunProgram(const std::vector<std::string>& argv);
+using x_client::RunProgram;
 
 bool WindowExists(Display* display, Window window);  // never raises an X error
 
