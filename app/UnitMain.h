@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/vcl/forms.h"
+#include "tallivox_version.h"
 
 class TOpenGLControl;
 
@@ -51,8 +52,9 @@ class TFormMain : public TForm {
 extern TFormMain* FormMain;
 
 // The caption before the first measurement closes, and the prefix of the rate caption.
-inline constexpr std::string_view kCaption = "Tallivox (by Orvendel) version 0.03";
-inline constexpr std::string_view kRateCaptionPrefix = "Tallivox (by Orvendel) version 0.03. FPS: ";
+inline constexpr std::string_view kCaption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
+inline constexpr std::string_view kRateCaptionPrefix =
+    "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: ";
 
 // The rate shown for frames counted over seconds: rounded to nearest, halves to even.
 std::int32_t FramesPerSecond(std::int32_t frames, double seconds);

@@ -3,13 +3,7 @@
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 
 bool TOpenGLAPIVersion120::Initialize() {
-  if (!TOpenGLAPIWindowsExtensions::IsInitialized()) TOpenGLAPIWindowsExtensions::Initialize();
-  if (!TOpenGLAPIWindowsExtensions::IsInitialized()) return false;
-  // Every lookup is made before any result is tested.
-  TV_GL120_LIST(TV_RESOLVE_FROM_DRIVER)
-  TV_GL120_LIST(TV_RETURN_FALSE_IF_NIL)
-  mInitialized = true;
-  return true;
+  return TV_INITIALIZE_ABOVE(TOpenGLAPIWindowsExtensions, TV_GL120_LIST, TV_RESOLVE_FROM_DRIVER);
 }
 
 namespace unit_opengl_api_120_routines_version_011 {

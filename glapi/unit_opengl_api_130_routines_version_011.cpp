@@ -3,13 +3,7 @@
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 
 bool TOpenGLAPIVersion130::Initialize() {
-  if (!TOpenGLAPIVersion120::IsInitialized()) TOpenGLAPIVersion120::Initialize();
-  if (!TOpenGLAPIVersion120::IsInitialized()) return false;
-  // Every lookup is made before any result is tested.
-  TV_GL130_LIST(TV_RESOLVE_FROM_DRIVER)
-  TV_GL130_LIST(TV_RETURN_FALSE_IF_NIL)
-  mInitialized = true;
-  return true;
+  return TV_INITIALIZE_ABOVE(TOpenGLAPIVersion120, TV_GL130_LIST, TV_RESOLVE_FROM_DRIVER);
 }
 
 namespace unit_opengl_api_130_routines_version_011 {

@@ -3,13 +3,7 @@
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 
 bool TOpenGLAPIVersion200::Initialize() {
-  if (!TOpenGLAPIVersion150::IsInitialized()) TOpenGLAPIVersion150::Initialize();
-  if (!TOpenGLAPIVersion150::IsInitialized()) return false;
-  // Every lookup is made before any result is tested.
-  TV_GL200_LIST(TV_RESOLVE_FROM_DRIVER)
-  TV_GL200_LIST(TV_RETURN_FALSE_IF_NIL)
-  mInitialized = true;
-  return true;
+  return TV_INITIALIZE_ABOVE(TOpenGLAPIVersion150, TV_GL200_LIST, TV_RESOLVE_FROM_DRIVER);
 }
 
 namespace unit_opengl_api_200_routines_version_011 {

@@ -38,3 +38,24 @@ FARPROC ResolveFromLibrary(LPCSTR name);
 #define TV_RESOLVE_FROM_LIBRARY(name)  \
   name = reinterpret_cast<PFN_##name>( \
       unit_opengl_api_library_version_011::ResolveFromLibrary(#name));
+
+// The body of every version class's Initialize: the class below first (initialized when it is
+// not yet), then every lookup of the list before any result is tested; the class's flag is set
+// only when the whole list resolved.
+template <class Below, class Resolve, class AllResolved>
+bool InitializeAbove(bool& initialized, Resolve resolve, AllResolved allResolved) {
+  if (!Below::IsInitialized()) Below::Initialize();
+  if (!Below::IsInitialized()) return false;
+  resolve();
+  if (!allResolved()) return false;
+  initialized = true;
+  return true;
+}
+// A version class's Initialize over the class below, for its list and the way it resolves it.
+#define TV_INITIALIZE_ABOVE(Below, LIST, RESOLVE) \
+  InitializeAbove<Below>(                         \
+      mInitialized, [] { LIST(RESOLVE) },         \
+      [] {                                        \
+        LIST(TV_RETURN_FALSE_IF_NIL)              \
+        return true;                              \
+      })

@@ -53,6 +53,10 @@ struct WindowCreateParams {
 // - DestroyWindow sends WM_DESTROY to the window and then to each of its children, parents
 //   first, while every one of them still exists (GetClientRect and GetDC still answer); after it
 //   returns each of those handles fails with ERROR_INVALID_WINDOW_HANDLE.
+// - A call on a handle that is no live window (destroyed, DestroyWindow a second time included)
+//   fails with ERROR_INVALID_WINDOW_HANDLE and sends nothing; so does CreateWindowEx with it as
+//   the parent. (Wine is more lenient: its DestroyWindow answers ERROR_ACCESS_DENIED and its
+//   ShowWindow does not fail; X11 and the fake keep Windows' rule.)
 // - MoveWindow's width and height are the client size, which GetClientRect answers after it;
 //   it sends WM_SIZE when, and only when, the client size changes. SetWindowBounds places the
 //   whole window, frame included, and sends WM_SIZE the same way; the client area is that

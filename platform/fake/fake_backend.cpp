@@ -401,6 +401,10 @@ HWND FakeBackend::CreateWindowEx(const WindowCreateParams& params) {
     ::SetLastError(failCreateWindow);
     return nullptr;
   }
+  if (params.parent != nullptr && windows.count(params.parent) == 0) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   auto window = reinterpret_cast<HWND>(nextHandle_++);
   Window& record = windows[window];
   record.proc = params.proc;
@@ -440,7 +444,10 @@ BOOL FakeBackend::DestroyWindow(HWND window) {
 
 BOOL FakeBackend::ShowWindow(HWND window, int command) {
   auto found = windows.find(window);
-  if (found == windows.end()) return FALSE;
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   BOOL wasVisible = found->second.visible ? TRUE : FALSE;
   found->second.visible = command != SW_HIDE;
   return wasVisible;
@@ -516,7 +523,11 @@ int FakeBackend::ReleaseDC(HWND window, HDC dc) {
 
 BOOL FakeBackend::RedrawWindow(HWND window) {
   auto found = windows.find(window);
-  if (found == windows.end() || found->second.proc == nullptr) return FALSE;
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (found->second.proc == nullptr) return FALSE;
   WNDPROC proc = found->second.proc;
   proc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(found->second.dc), 0);
   proc(window, WM_PAINT, 0, 0);
@@ -526,7 +537,11 @@ BOOL FakeBackend::RedrawWindow(HWND window) {
 LRESULT FakeBackend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   windowThread_.Check();
   auto found = windows.find(window);
-  if (found == windows.end() || found->second.proc == nullptr) return 0;
+  if (found == windows.end()) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (found->second.proc == nullptr) return 0;
   const HWND parent = found->second.parent;
   const LRESULT result = found->second.proc(window, message, wParam, lParam);
   // A wheel the window did not take goes on to its parent.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/mouse_messages.h"
 #include "platform/vcl/form_resource.h"
 #include "platform/vcl/forms.h"
 #include "platform/window_thread.h"
@@ -474,29 +475,12 @@ void TWinControl::MainWndProc(TMessage& Message) {
 }
 
 void TWinControl::Dispatch(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_PAINT:
-      PaintWindow();
-      break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSELEAVE:
-    case WM_MOUSEACTIVATE:
-    case WM_CAPTURECHANGED:
-      HandleMouse(Message);
-      break;
-    default:
-      DefaultHandler(Message);
-      break;
+  if (Message.Msg == WM_PAINT) {
+    PaintWindow();
+  } else if (platform::IsMouseMessage(Message.Msg)) {
+    HandleMouse(Message);
+  } else {
+    DefaultHandler(Message);
   }
 }
 

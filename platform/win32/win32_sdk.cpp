@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/mouse_messages.h"
 #include "platform/win32/tallivox_resources.h"
 #include "platform/window_thread.h"
 
@@ -131,24 +132,10 @@ bool ForFramework(UINT message) {
     case WM_PAINT:
     case WM_CLOSE:
     case WM_ERASEBKGND:
-    case WM_MOUSEACTIVATE:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSELEAVE:
-    case WM_CAPTURECHANGED:
     case kWmDpiChanged:
       return true;
     default:
-      return false;
+      return platform::IsMouseMessage(message);
   }
 }
 

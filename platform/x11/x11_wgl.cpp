@@ -135,12 +135,13 @@ bool IsFormat(Display* display, GLXFBConfig config) {
          ConfigAttribute(display, config, GLX_LEVEL) == 0;
 }
 
-// The pixel formats of a screen in the order glXGetFBConfigs lists the screen's configs (Mesa:
-// the server's order, by config id), so that a format number means the same config on every call
-// and ties in ChooseFormat fall the same way on every path. Mesa answers each attribute query by
-// searching the screen's list of configs (hundreds under Xvfb), so which configs are formats is
-// asked of GLX's chooser in one call where it answers, and read config by config only where it
-// does not.
+// The pixel formats of a screen, in the order glXGetFBConfigs lists the screen's configs (Mesa:
+// the server's order, by config id). Keeping that order means a format number names the same
+// config on every call, and ties in ChooseFormat fall the same way on every path.
+// Which configs are formats: Mesa answers every attribute query by searching the screen's whole
+// list of configs (hundreds under Xvfb), so reading each config's attributes is slow. One call of
+// GLX's chooser answers it instead; with enumerateAll (and where the chooser finds nothing) each
+// config's attributes are read.
 std::vector<GLXFBConfig> WindowConfigs(Display* display, int screen, bool enumerateAll) {
   std::optional<ConfigSet> chosen;
   if (!enumerateAll) {
@@ -302,11 +303,17 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // Only formats the chooser finds with the buffering and stereo asked for, and at least as many
-  // bits per pixel as the colour asked for, can fit; of those, in format order so that ties fall
-  // as over all formats, only the traits that decide are read. The first two criteria are asked
-  // of the chooser too: where a fitting format has no caveat and no multisampling, the best one
-  // is among those, so they are weighed first, then those without a caveat, then all.
+  // A format can fit only if it has the buffering and stereo asked for and at least the colour
+  // bits asked for, so GLX's chooser is asked for those formats first instead of reading every
+  // format. The best fit is then searched in three tiers, each stopping the search when it finds
+  // one:
+  //   1. fitting formats without a caveat and without multisampling (if any such format fits,
+  //      the best fit is one of them);
+  //   2. fitting formats without a caveat;
+  //   3. all fitting formats.
+  // Each tier goes through the formats in format order, so ties fall as they would over all
+  // formats, and reads only the traits that decide; a trait the chooser already fixed for the
+  // whole tier is filled in without reading it.
   const bool anyBuffering = (pfd->dwFlags & PFD_DOUBLEBUFFER_DONTCARE) != 0;
   const bool anyStereo = (pfd->dwFlags & PFD_STEREO_DONTCARE) != 0;
   const bool doubleBuffer = (pfd->dwFlags & PFD_DOUBLEBUFFER) != 0;

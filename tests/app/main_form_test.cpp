@@ -15,12 +15,13 @@
 #include "platform/fake/fake_backend.h"
 #include "platform/vcl/forms.h"
 #include "scene/Unit_TTallivox.h"
+#include "tallivox_version.h"
 
 namespace {
 
-const std::string kStart = "Tallivox (by Orvendel) version 0.03";
+const std::string kStart = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
 std::string Rate(int fps) {
-  return "Tallivox (by Orvendel) version 0.03. FPS: " + std::to_string(fps);
+  return "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: " + std::to_string(fps);
 }
 
 class MainFormTest : public ::testing::Test {

@@ -42,6 +42,9 @@ class BackendUnderTest {
   // False where the system's message box is more lenient than Windows' and waits for the user
   // although a WM_QUIT is queued (Wine).
   virtual bool BoxEndsOnQueuedQuit() const { return true; }
+  // False where the system answers DestroyWindow and ShowWindow on a destroyed window otherwise
+  // than Windows, with another last-error code or none (Wine).
+  virtual bool DeadHandleErrorsAsWindows() const { return true; }
 };
 
 struct Factory {

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "backend_under_test.h"
 #include "platform/windows_api.h"
+#include "test_windows.h"
 
 namespace {
 
@@ -83,79 +83,25 @@ class BackendContract : public ::testing::TestWithParam<contract::Factory> {
     gWhileHandling = nullptr;
     gWheelAnswer = 0;
     under_ = GetParam().make();
+    windows_.emplace(Backend());
   }
   void TearDown() override {
     gWhileHandling = nullptr;
-    for (HWND window : created_) Backend().DestroyWindow(window);  // the gone ones just fail
+    windows_.reset();
     under_->Finish();
     under_.reset();
   }
 
   platform::Backend& Backend() { return under_->Backend(); }
+  test_support::TestWindows& Windows() { return *windows_; }
 
   HWND Create(int x, int y, int width, int height, HWND parent = nullptr) {
-    platform::WindowCreateParams params;
-    params.style = parent != nullptr ? WS_CHILD | WS_VISIBLE : 0;
-    params.classStyle = CS_OWNDC;
-    params.x = x;
-    params.y = y;
-    params.width = width;
-    params.height = height;
-    params.parent = parent;
-    params.proc = &Record;
+    platform::WindowCreateParams params =
+        test_support::TestWindows::Params(x, y, width, height, parent, &Record);
+    if (parent != nullptr) params.style |= WS_VISIBLE;
     params.caption = "contract";
     params.className = "TContract";
-    HWND window = Backend().CreateWindowEx(params);
-    if (window != nullptr) created_.push_back(window);
-    return window;
-  }
-
-  // Dispatches what the queue holds until `done` is true or `seconds` have passed; never waits
-  // on the queue itself, so a message that never comes fails the test instead of hanging it.
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      MSG msg{};
-      while (Backend().PeekMessage(&msg)) Backend().DispatchMessage(&msg);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
-  // Dispatches until the queue is empty, at most `limit` messages; false when it never empties.
-  bool Drain(int limit = 1000) {
-    MSG msg{};
-    for (int taken = 0; taken < limit; ++taken) {
-      if (!Backend().PeekMessage(&msg)) return true;
-      Backend().DispatchMessage(&msg);
-    }
-    return false;
-  }
-
-  // Dispatches until nothing has come for 200 ms: a window manager maps, reparents and exposes a
-  // new window after ShowWindow has returned, and a late exposure is a paint of its own. False
-  // when the queue never goes quiet within `seconds`.
-  bool Settle(double seconds = 3) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    auto quietSince = Clock::now();
-    while (Clock::now() < deadline) {
-      MSG msg{};
-      int taken = 0;
-      while (taken < 1000 && Backend().PeekMessage(&msg)) {
-        Backend().DispatchMessage(&msg);
-        ++taken;
-      }
-      if (taken == 1000) return false;
-      if (taken > 0) {
-        quietSince = Clock::now();
-      } else if (Clock::now() - quietSince >= std::chrono::milliseconds(200)) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return Windows().Make(params);
   }
 
   bool Exists(HWND window) {
@@ -164,7 +110,7 @@ class BackendContract : public ::testing::TestWithParam<contract::Factory> {
   }
 
   std::unique_ptr<contract::BackendUnderTest> under_;
-  std::vector<HWND> created_;
+  std::optional<test_support::TestWindows> windows_;
 };
 
 // A top-level window may get its first WM_SIZE as late as its first ShowWindow: Windows sends an
@@ -213,7 +159,7 @@ TEST_P(BackendContract, RepaintIsSynchronousAndAnyEraseComesFirst) {
   HWND top = Create(0, 0, 120, 80);
   ASSERT_NE(top, nullptr);
   Backend().ShowWindow(top, SW_SHOW);
-  ASSERT_TRUE(Settle()) << "the queue never goes quiet: a paint that is never validated?";
+  ASSERT_TRUE(Windows().Settle()) << "the queue never goes quiet: a paint that is never validated?";
   const HDC dc = Backend().GetDC(top);
   ASSERT_NE(dc, nullptr);
   const std::vector<std::string> paint = {"first WM_PAINT"};
@@ -244,7 +190,7 @@ TEST_P(BackendContract, RepaintIsSynchronousAndAnyEraseComesFirst) {
     }
     // The paint validated the window: no WM_PAINT for it is left to come.
     gDelivered.clear();
-    EXPECT_TRUE(Drain());
+    EXPECT_TRUE(Windows().Drain());
     EXPECT_EQ(Count(top, WM_PAINT), 0) << way.how;
   }
   Backend().ReleaseDC(top, dc);
@@ -270,6 +216,48 @@ TEST_P(BackendContract, DestroySendsDestroyParentFirstWhileEverythingStillExists
     EXPECT_FALSE(Exists(gone));
     EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   }
+}
+
+// A handle that is no live window: every call on it fails with ERROR_INVALID_WINDOW_HANDLE and
+// sends nothing; destroying it a second time fails.
+TEST_P(BackendContract, CallsOnADestroyedWindowFailWithInvalidHandle) {
+  HWND gone = Create(0, 0, 10, 10);
+  ASSERT_NE(gone, nullptr);
+  ASSERT_TRUE(Backend().DestroyWindow(gone));
+  RECT rect{};
+  EXPECT_FALSE(Backend().DestroyWindow(gone)) << "destroying twice";
+  // Windows answers both with ERROR_INVALID_WINDOW_HANDLE; Wine does not (see the factory).
+  const std::vector<std::pair<const char*, std::function<bool()>>> windowsOnly = {
+      {"DestroyWindow", [&] { return Backend().DestroyWindow(gone) == FALSE; }},
+      {"ShowWindow", [&] { return Backend().ShowWindow(gone, SW_SHOW) == FALSE; }},
+  };
+  const std::pair<const char*, std::function<bool()>> calls[] = {
+      {"SetWindowText", [&] { return Backend().SetWindowText(gone, "x") == FALSE; }},
+      {"GetClientRect", [&] { return Backend().GetClientRect(gone, &rect) == FALSE; }},
+      {"MoveWindow", [&] { return Backend().MoveWindow(gone, 0, 0, 5, 5) == FALSE; }},
+      {"RedrawWindow", [&] { return Backend().RedrawWindow(gone) == FALSE; }},
+      {"GetDC", [&] { return Backend().GetDC(gone) == nullptr; }},
+      {"SendMessage", [&] { return Backend().SendMessage(gone, WM_CLOSE, 0, 0) == 0; }},
+      {"CreateWindowEx with it as parent",
+       [&] {
+         platform::WindowCreateParams params =
+             test_support::TestWindows::Params(0, 0, 10, 10, gone, &Record);
+         params.className = "TContract";
+         return Windows().Make(params) == nullptr;
+       }},
+  };
+  std::vector<std::pair<const char*, std::function<bool()>>> checked(std::begin(calls),
+                                                                     std::end(calls));
+  if (under_->DeadHandleErrorsAsWindows())
+    checked.insert(checked.end(), windowsOnly.begin(), windowsOnly.end());
+  gDelivered.clear();
+  for (const auto& [name, call] : checked) {
+    SCOPED_TRACE(name);
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_TRUE(call());
+    EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
+  EXPECT_TRUE(gDelivered.empty());
 }
 
 TEST_P(BackendContract, MoveWindowSetsTheClientSizeAndSendsSizeOnlyWhenItChanges) {
@@ -301,13 +289,13 @@ TEST_P(BackendContract, MoveWindowSetsTheClientSizeAndSendsSizeOnlyWhenItChanges
 TEST_P(BackendContract, QueueHandsOnTheCloseRequestAndQuitWithoutClosingAnything) {
   HWND top = Create(0, 0, 160, 120);
   ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(Drain());
+  ASSERT_TRUE(Windows().Drain());
   MSG msg{};
   EXPECT_FALSE(Backend().PeekMessage(&msg)) << "an empty queue answers at once";
 
   gDelivered.clear();
   under_->RequestClose(top);
-  EXPECT_TRUE(PumpUntil([&] { return Count(top, WM_CLOSE) > 0; }));
+  EXPECT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_CLOSE) > 0; }));
   EXPECT_EQ(Named(top), std::vector<std::string>{"first WM_CLOSE"});
   EXPECT_TRUE(Exists(top)) << "closing is the program's decision";
 
@@ -328,29 +316,30 @@ TEST_P(BackendContract, EveryVisitEndsInALeaveAndAPressHoldsThePointerUntilTheRe
   HWND top = Create(40, 40, 160, 120);
   ASSERT_NE(top, nullptr);
   Backend().ShowWindow(top, SW_SHOW);
-  ASSERT_TRUE(Drain());
+  ASSERT_TRUE(Windows().Drain());
   const POINT inside{80, 60};
   const POINT outside{560, 460};  // far from the window, on the screen
   for (int visit = 1; visit <= 2; ++visit) {
     SCOPED_TRACE("visit " + std::to_string(visit));
     gDelivered.clear();
     under_->MovePointer(top, inside.x, inside.y);
-    ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; })) << "no move inside";
+    ASSERT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; }))
+        << "no move inside";
     EXPECT_EQ(Count(top, WM_MOUSELEAVE), 0);
     under_->MovePointer(top, outside.x, outside.y);
-    EXPECT_TRUE(PumpUntil([&] { return Count(top, WM_MOUSELEAVE) > 0; })) << "no leave";
-    PumpUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_MOUSELEAVE) > 0; })) << "no leave";
+    Windows().PumpUntil([] { return false; }, 0.3);
     EXPECT_EQ(Count(top, WM_MOUSELEAVE), 1);
   }
 
   gDelivered.clear();
   under_->MovePointer(top, inside.x, inside.y);
-  ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; }));
+  ASSERT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_MOUSEMOVE) > 0; }));
   under_->LeftButton(true);
-  ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_LBUTTONDOWN) > 0; })) << "no press";
+  ASSERT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_LBUTTONDOWN) > 0; })) << "no press";
   under_->MovePointer(top, outside.x, outside.y);
   under_->LeftButton(false);
-  ASSERT_TRUE(PumpUntil([&] { return Count(top, WM_LBUTTONUP) > 0; }))
+  ASSERT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_LBUTTONUP) > 0; }))
       << "the release outside went elsewhere";
   for (const Delivered& d : gDelivered) {
     if (d.hwnd == top && d.message == WM_LBUTTONUP) {
@@ -360,7 +349,7 @@ TEST_P(BackendContract, EveryVisitEndsInALeaveAndAPressHoldsThePointerUntilTheRe
   }
   gDelivered.clear();
   under_->MovePointer(top, outside.x + 20, outside.y + 20);
-  PumpUntil([] { return false; }, 0.3);
+  Windows().PumpUntil([] { return false; }, 0.3);
   EXPECT_EQ(Count(top, WM_MOUSEMOVE), 0) << "the capture ended with the release";
   EXPECT_EQ(Count(top, WM_LBUTTONUP), 0);
 }

@@ -44,12 +44,15 @@ inline long Count(const Calls& All, const std::string& Call) {
   return static_cast<long>(std::count(All.begin(), All.end(), Call));
 }
 
+// A version the binding's chain does not reach: the control refuses it.
+inline constexpr auto kAboveTopOfChainVersion = static_cast<TOpenGLVersion>(kTopOfChainVersion + 1);
+
 class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetBindingForTests();
     mSavedRegistry = OpenGLVersionAvailable;
-    MarkAvailableUpTo(GL_VERSION_300);
+    MarkAvailableUpTo(kTopOfChainVersion);
     ASSERT_TRUE(TOpenGLAPILibrary::LoadLibrary());
   }
 
@@ -75,7 +78,7 @@ class ControlTest : public ::testing::Test {
 
   // A 604 x 422 control on a form, with the options set and, when Load, Loaded run as the
   // form-resource reader runs it. Every event is recorded among the backend's calls.
-  TProbeControl& Make(TOpenGLVersion Version = GL_VERSION_300, bool DoubleBuffer = true,
+  TProbeControl& Make(TOpenGLVersion Version = kTopOfChainVersion, bool DoubleBuffer = true,
                       bool VerticalSync = true, bool Load = true) {
     Form = new TForm(nullptr);
     Form->SetBounds(0, 0, 604, 422);

@@ -37,7 +37,7 @@ TEST_F(ControlTest, PixelFormatDescriptorIsWrittenWhole) {
     SCOPED_TRACE(DoubleBuffer ? "double buffer" : "single buffer");
     TearDown();
     SetUp();
-    Make(GL_VERSION_300, DoubleBuffer);
+    Make(kTopOfChainVersion, DoubleBuffer);
     Fake.ClearCalls();
     std::memset(&Control->mPixelFormatDescriptor, 0xA5, sizeof(PIXELFORMATDESCRIPTOR));
     Show();
@@ -77,109 +77,60 @@ TEST_F(ControlTest, CreationSetsUpTheContextBeforeOnCreate) {
 struct LoadedCase {
   const char* Name;
   TOpenGLVersion Option;
-  TOpenGLVersion Highest;
-  bool LibraryLoaded;
-  const char* MissingExport;  // nullptr: the library exports everything
-  Calls Boxes;
-  bool Paints;
-  bool Loads10;  // Loaded resolved the 1.0 set
-  bool Loads11;  // Loaded resolved the 1.1 set
+  TOpenGLVersion Highest = kTopOfChainVersion;
+  bool LibraryLoaded = true;
+  const char* MissingExport = nullptr;  // nullptr: the library exports everything
+  Calls Boxes = {};
+  bool Paints = false;
+  bool Loads10 = false;  // Loaded resolved the 1.0 set
+  bool Loads11 = false;  // Loaded resolved the 1.1 set
 };
 
 const LoadedCase kLoadedCases[] = {
-    {"NoneShowsOneBox",
-     GL_VERSION_NONE,
-     GL_VERSION_300,
-     true,
-     nullptr,
-     {"No OpenGLVersion available !"},
-     false,
-     false,
-     false},
-    {"NoneWithoutLibraryShowsNothing",
-     GL_VERSION_NONE,
-     GL_VERSION_300,
-     false,
-     nullptr,
-     {},
-     false,
-     false,
-     false},
-    {"AboveHighestIsRefusedSilently",
-     GL_VERSION_310,
-     GL_VERSION_300,
-     true,
-     nullptr,
-     {},
-     false,
-     false,
-     false},
-    {"AboveHighestOneStep", GL_VERSION_110, GL_VERSION_100, true, nullptr, {}, false, false, false},
-    {"Version100LoadsOnlyThe10Set",
-     GL_VERSION_100,
-     GL_VERSION_300,
-     true,
-     nullptr,
-     {},
-     true,
-     true,
-     false},
-    {"Version100WithNothingAvailable",
-     GL_VERSION_100,
-     GL_VERSION_NONE,
-     true,
-     nullptr,
-     {},
-     false,
-     false,
-     false},
-    {"Version110Loads11", GL_VERSION_110, GL_VERSION_300, true, nullptr, {}, true, true, true},
-    {"Version300LoadsOnly11InLoaded",
-     GL_VERSION_300,
-     GL_VERSION_300,
-     true,
-     nullptr,
-     {},
-     true,
-     true,
-     true},
-    {"Version440AvailableIsLike110",
-     GL_VERSION_440,
-     GL_VERSION_440,
-     true,
-     nullptr,
-     {},
-     true,
-     true,
-     true},
-    {"LibraryNotLoaded", GL_VERSION_110, GL_VERSION_300, false, nullptr, {}, false, false, false},
-    {"Failed11InitializeMeansNoPainting",
-     GL_VERSION_110,
-     GL_VERSION_300,
-     true,
-     "glVertexPointer",
-     {},
-     false,
-     true,
-     true},
-    {"Version100Needs110Names",
-     GL_VERSION_100,
-     GL_VERSION_300,
-     true,
-     "glVertexPointer",
-     {},
-     true,
-     true,
-     false},
-    {"Failed10InitializeMeansNoPainting",
-     GL_VERSION_100,
-     GL_VERSION_300,
-     true,
-     "glViewport",
-     {},
-     false,
-     true,
-     false},
+    {.Name = "NoneShowsOneBox",
+     .Option = GL_VERSION_NONE,
+     .Boxes = {"No OpenGLVersion available !"}},
+    {.Name = "NoneWithoutLibraryShowsNothing", .Option = GL_VERSION_NONE, .LibraryLoaded = false},
+    {.Name = "AboveHighestIsRefusedSilently", .Option = kAboveTopOfChainVersion},
+    {.Name = "AboveHighestOneStep", .Option = GL_VERSION_110, .Highest = GL_VERSION_100},
+    {.Name = "Version100LoadsOnlyThe10Set",
+     .Option = GL_VERSION_100,
+     .Paints = true,
+     .Loads10 = true},
+    {.Name = "Version100WithNothingAvailable",
+     .Option = GL_VERSION_100,
+     .Highest = GL_VERSION_NONE},
+    {.Name = "Version110Loads11",
+     .Option = GL_VERSION_110,
+     .Paints = true,
+     .Loads10 = true,
+     .Loads11 = true},
+    {.Name = "TopOfChainLoadsOnly11InLoaded",
+     .Option = kTopOfChainVersion,
+     .Paints = true,
+     .Loads10 = true,
+     .Loads11 = true},
+    {.Name = "Version440AvailableIsLike110",
+     .Option = GL_VERSION_440,
+     .Highest = GL_VERSION_440,
+     .Paints = true,
+     .Loads10 = true,
+     .Loads11 = true},
+    {.Name = "LibraryNotLoaded", .Option = GL_VERSION_110, .LibraryLoaded = false},
+    {.Name = "Failed11InitializeMeansNoPainting",
+     .Option = GL_VERSION_110,
+     .MissingExport = "glVertexPointer",
+     .Loads10 = true,
+     .Loads11 = true},
+    {.Name = "Version100Needs110Names",
+     .Option = GL_VERSION_100,
+     .MissingExport = "glVertexPointer",
+     .Paints = true,
+     .Loads10 = true},
+    {.Name = "Failed10InitializeMeansNoPainting",
+     .Option = GL_VERSION_100,
+     .MissingExport = "glViewport",
+     .Loads10 = true},
 };
 
 void PrintTo(const LoadedCase& Case, std::ostream* Out) {
@@ -223,9 +174,9 @@ TEST_F(ControlTest, WindowWithoutWglCoreGetsNoContext) {
     TOpenGLVersion Option;
     bool Load;
   };
-  for (const Case& Row :
-       {Case{"never loaded", GL_VERSION_110, false}, Case{"refused version", GL_VERSION_310, true},
-        Case{"no version", GL_VERSION_NONE, true}}) {
+  for (const Case& Row : {Case{"never loaded", GL_VERSION_110, false},
+                          Case{"refused version", kAboveTopOfChainVersion, true},
+                          Case{"no version", GL_VERSION_NONE, true}}) {
     SCOPED_TRACE(Row.Name);
     TearDown();
     SetUp();
@@ -310,7 +261,7 @@ class CreateFailure : public ControlTest,
 
 TEST_P(CreateFailure, TwoBoxesThenTheRestIsSkipped) {
   const CreateFailureCase& Case = GetParam();
-  Make(GL_VERSION_300);
+  Make(kTopOfChainVersion);
   Fake.*Case.Fault = Case.Code;
   Fake.ClearCalls();
 
@@ -325,7 +276,7 @@ TEST_P(CreateFailure, TwoBoxesThenTheRestIsSkipped) {
   EXPECT_EQ(Control->mPixelFormatNumber, Case.PixelFormatNumber);
   EXPECT_EQ(Control->RenderingContext() != nullptr, Case.HasContext);
   EXPECT_EQ(Fake.currentContext, nullptr);
-  EXPECT_FALSE(TOpenGLAPIVersion300::IsInitialized()) << "the set-up was skipped";
+  EXPECT_FALSE(TopOfChain::IsInitialized()) << "the set-up was skipped";
 
   Fake.*Case.Fault = 0;
   Fake.ClearCalls();

@@ -62,7 +62,7 @@ class PaintCycle : public ControlTest, public ::testing::WithParamInterface<Pain
 
 TEST_P(PaintCycle, CallsInOrder) {
   const PaintCase& Case = GetParam();
-  Make(GL_VERSION_300, Case.DoubleBuffer);
+  Make(kTopOfChainVersion, Case.DoubleBuffer);
   Show();
   Paint();  // takes the size message of the creation
   if (!Case.OnResizeViewport) Control->SetOnResizeViewport(nullptr);
@@ -129,7 +129,7 @@ TEST_F(ControlTest, FirstPaintResetsToTheCreatedSize) {
 }
 
 TEST_F(ControlTest, OptionsChangedAtRunTimeTakeEffectInTheNextPaint) {
-  Make(GL_VERSION_300, /*DoubleBuffer=*/true, /*VerticalSync=*/true);
+  Make(kTopOfChainVersion, /*DoubleBuffer=*/true, /*VerticalSync=*/true);
   Show();
   Paint();
   struct Step {

@@ -2,6 +2,7 @@
 // paint, against the recording backend.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/control/control_support.h"
@@ -44,20 +45,26 @@ TEST_P(VersionSetUp, InitializesTheRequestedVersionBeforeOnCreate) {
   EXPECT_EQ(InitializedAtOnCreate, Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Control, VersionSetUp,
-    ::testing::Values(VersionCase{GL_VERSION_100, "TOpenGLAPIWindowsExtensions"},
-                      VersionCase{GL_VERSION_110, "TOpenGLAPIWindowsExtensions"},
-                      VersionCase{GL_VERSION_120, "TOpenGLAPIVersion120"},
-                      VersionCase{GL_VERSION_130, "TOpenGLAPIVersion130"},
-                      VersionCase{GL_VERSION_140, "TOpenGLAPIVersion140"},
-                      VersionCase{GL_VERSION_150, "TOpenGLAPIVersion150"},
-                      VersionCase{GL_VERSION_200, "TOpenGLAPIVersion200"},
-                      VersionCase{GL_VERSION_210, "TOpenGLAPIVersion210"},
-                      VersionCase{GL_VERSION_300, "TOpenGLAPIVersion300"},
-                      VersionCase{GL_VERSION_310, "TOpenGLAPIWindowsExtensions"},
-                      VersionCase{GL_VERSION_440, "TOpenGLAPIWindowsExtensions"}),
-    [](const auto& Info) { return "Option" + std::to_string(Info.index); });
+// Every version the chain marks, and two it does not reach: the set-up goes up the chain to the
+// option's own class, and always as far as the WGL extensions, which sit above 1.1.
+std::vector<VersionCase> VersionCases() {
+  const char* const Extensions = "TOpenGLAPIWindowsExtensions";
+  std::vector<VersionCase> Cases;
+  bool PastExtensions = false;
+  for (const ChainClass& Class : kBindingChain) {
+    PastExtensions = PastExtensions || std::string_view(Class.name) == Extensions;
+    if (Class.version != GL_VERSION_NONE)
+      Cases.push_back({Class.version, PastExtensions ? Class.name : Extensions});
+  }
+  Cases.push_back({kAboveTopOfChainVersion, Extensions});
+  Cases.push_back({GL_VERSION_440, Extensions});
+  return Cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Control, VersionSetUp, ::testing::ValuesIn(VersionCases()),
+                         [](const auto& Info) {
+                           return std::string(kOpenGLVersionNames[Info.param.Option]);
+                         });
 
 TEST_F(ControlTest, Version100GetsThe11SetThroughTheExtensions) {
   Make(GL_VERSION_100);
@@ -70,7 +77,7 @@ TEST_F(ControlTest, Version100GetsThe11SetThroughTheExtensions) {
 
 TEST_F(ControlTest, FailedHigherVersionStillCreatesAndPaints) {
   Fake.missingDriverNames.insert("glDrawBuffers");  // a 2.0 name
-  Make(GL_VERSION_300);
+  Make(kTopOfChainVersion);
   Show();
   EXPECT_EQ(Count(Fake.calls, "OnCreate"), 1);
   Fake.ClearCalls();
@@ -91,7 +98,7 @@ TEST_F(ControlTest, SwapIntervalAtCreationFollowsTheOption) {
     SCOPED_TRACE(VerticalSync ? "sync on" : "sync off");
     TearDown();
     SetUp();
-    Make(GL_VERSION_300, true, VerticalSync);
+    Make(kTopOfChainVersion, true, VerticalSync);
     Fake.ClearCalls();
     Show();
     Calls Creation = After(Fake.calls, "wglMakeCurrent");
@@ -103,7 +110,7 @@ TEST_F(ControlTest, SwapIntervalAtCreationFollowsTheOption) {
 
 TEST_F(ControlTest, NoSwapIntervalWithoutTheExtension) {
   Fake.missingDriverNames.insert("wglSwapIntervalEXT");
-  Make(GL_VERSION_300);
+  Make(kTopOfChainVersion);
   Show();
   for (bool VerticalSync : {true, false, true}) {
     Control->SetOptionVerticalSyncEnabled(VerticalSync);

@@ -2,8 +2,6 @@
 // resource, with the binding started as the program starts it.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <chrono>
@@ -17,8 +15,8 @@
 
 #include "binding_reset.h"
 #include "control/unit_TOpenGLControl_version_007.h"
+#include "glapi/binding_chain.h"
 #include "glapi/binding_modules.h"
-#include "glapi/unit_opengl_api_300_routines_version_011.h"
 #include "platform/backend.h"
 #include "platform/vcl/forms.h"
 #include "platform/windows_api.h"
@@ -32,8 +30,6 @@
 #include "watchdog.h"
 #include "x_client.h"
 // clang-format on
-
-extern char** environ;
 
 namespace {
 
@@ -149,17 +145,6 @@ class TGLForm : public TForm {
   }
 };
 
-int RunProgram(std::vector<std::string> Arguments) {
-  std::vector<char*> Argv;
-  for (auto& Argument : Arguments) Argv.push_back(Argument.data());
-  Argv.push_back(nullptr);
-  pid_t Child = 0;
-  if (posix_spawnp(&Child, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0) return -1;
-  int ExitStatus = 0;
-  if (waitpid(Child, &ExitStatus, 0) != Child || !WIFEXITED(ExitStatus)) return -1;
-  return WEXITSTATUS(ExitStatus);
-}
-
 // Counts the binding's glViewport calls and passes them on.
 int gViewportCalls = 0;
 PFN_glViewport gRealViewport = nullptr;
@@ -195,7 +180,7 @@ class ControlOnX : public ::testing::Test {
     if (Observer != nullptr) XCloseDisplay(Observer);
   }
 
-  TGLForm& Build(const char* Version = "GL_VERSION_300") {
+  TGLForm& Build(const char* Version = kOpenGLVersionNames[kTopOfChainVersion]) {
     gResource = Resource(Version);
     TGLForm* Form = nullptr;
     Application->CreateForm(Form);
@@ -244,7 +229,7 @@ TEST_F(ControlOnX, WhatOnDrawDrawsIsReadBackAndShownInPixelCoordinates) {
   TGLForm& Form = Build();
   Form.Show();
   ASSERT_EQ(gLog, (std::vector<std::string>{"create current=1"}));
-  EXPECT_TRUE(TOpenGLAPIVersion300::IsInitialized()) << "the chain up to 3.0 on a real context";
+  EXPECT_TRUE(TopOfChain::IsInitialized()) << "the whole chain on a real context";
 
   Form.GL1->Repaint();
   ASSERT_EQ(Form.Draws, 1);
@@ -304,11 +289,11 @@ TEST_F(ControlOnX, MousePressesArriveWithButtonAndClientCoordinates) {
   int X = 0, Y = 0;
   Window Child = 0;
   XTranslateCoordinates(Observer, Target, DefaultRootWindow(Observer), 0, 0, &X, &Y, &Child);
-  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 25),
-                        std::to_string(Y + 35), "click", "1"}),
+  ASSERT_EQ(x_client::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 25),
+                                  std::to_string(Y + 35), "click", "1"}),
             0);
-  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 200),
-                        std::to_string(Y + 150), "click", "3"}),
+  ASSERT_EQ(x_client::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(X + 200),
+                                  std::to_string(Y + 150), "click", "3"}),
             0);
 
   std::vector<std::string> Presses;
@@ -342,7 +327,7 @@ TEST_F(ControlOnX, MessageBoxIsShownAndAKeyPressDismissesIt) {
     }
     XCloseDisplay(Own);
     // Dismiss it even when it was not seen, so that a failure does not hang the test.
-    RunProgram({"xdotool", "key", "Return"});
+    x_client::RunProgram({"xdotool", "key", "Return"});
   });
   test_support::Watchdog Watchdog("the box of GL_VERSION_NONE to be seen and dismissed",
                                   std::chrono::seconds(20), &x_client::CloseProgramMessageBox);
@@ -366,13 +351,7 @@ TEST_F(ControlOnX, ClosingTheFormEndsRunAndOnDestroyHasTheContextCurrent) {
     Done = false;
     Form.GL1->Repaint();
     if (++Idles == 3) {
-      Window Control = ControlWindow(Form);
-      Window Root = 0, Parent = 0;
-      Window* Children = nullptr;
-      unsigned Count = 0;
-      XQueryTree(Observer, Control, &Root, &Parent, &Children, &Count);
-      if (Children != nullptr) XFree(Children);
-      x_client::SendCloseRequest(Observer, Parent);
+      x_client::SendCloseRequest(Observer, x_client::Parent(Observer, ControlWindow(Form)));
     }
     if (Idles > 100000) {
       ADD_FAILURE() << "the close request never ended Run";

@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tallivox_version.h"
 #include "x_client.h"
 
 namespace {
@@ -39,8 +40,8 @@ bool Viewable(Display* on, Window window) {
   return XGetWindowAttributes(on, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
-const std::string kCaption = "Tallivox (by Orvendel) version 0.03";
-const std::string kRatePrefix = "Tallivox (by Orvendel) version 0.03. FPS: ";
+const std::string kCaption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
+const std::string kRatePrefix = kCaption + ". FPS: ";
 
 // Windows seen while a search walks the tree may go at any moment (a window manager's own, a
 // message box); only errors outside a search are failures.
@@ -195,13 +196,8 @@ class ProgramTest : public ::testing::Test {
   Window ControlOf(Window top) {
     const auto end = Clock::now() + 5000ms;
     while (Clock::now() < end) {
-      Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      Window child = 0;
-      if (XQueryTree(display, top, &root, &parent, &children, &count) && count > 0)
-        child = children[0];
-      if (children != nullptr) XFree(children);
-      if (child != 0 && Attributes(child).map_state == IsViewable) return child;
+      const std::vector<Window> children = x_client::Children(display, top);
+      if (!children.empty() && Attributes(children[0]).map_state == IsViewable) return children[0];
       std::this_thread::sleep_for(10ms);
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binding_reset.h"
@@ -108,49 +109,47 @@ TEST_F(LibraryTest, HighestAvailableOpenGLVersion) {
 }
 
 TEST_F(LibraryTest, EachModuleStartUpDoesItsOwnStep) {
-  struct Row {
-    const char* name;
-    TOpenGLVersion marks;  // GL_VERSION_NONE: marks nothing
-    bool loadsLibrary;
+  // The modules' names and their order are the system's, pinned as written; what each chain
+  // module marks is its row's version in the chain's table, which the control chooses by.
+  const char* const names[] = {
+      "unit_TOpenGLVersion_version_011",
+      "unit_opengl_api_library_version_011",
+      "unit_opengl_api_windows_core_routines_version_011",
+      "unit_opengl_api_100_routines_version_011",
+      "unit_opengl_api_110_routines_version_011",
+      "unit_opengl_api_windows_extensions_routines_version_011",
+      "unit_opengl_api_120_routines_version_011",
+      "unit_opengl_api_130_routines_version_011",
+      "unit_opengl_api_140_routines_version_011",
+      "unit_opengl_api_150_routines_version_011",
+      "unit_opengl_api_200_routines_version_011",
+      "unit_opengl_api_210_routines_version_011",
+      "unit_opengl_api_300_routines_version_011",
   };
-  const Row rows[] = {
-      {"unit_TOpenGLVersion_version_011", GL_VERSION_NONE, false},
-      {"unit_opengl_api_library_version_011", GL_VERSION_NONE, true},
-      {"unit_opengl_api_windows_core_routines_version_011", GL_VERSION_NONE, false},
-      {"unit_opengl_api_100_routines_version_011", GL_VERSION_100, false},
-      {"unit_opengl_api_110_routines_version_011", GL_VERSION_110, false},
-      {"unit_opengl_api_windows_extensions_routines_version_011", GL_VERSION_NONE, false},
-      {"unit_opengl_api_120_routines_version_011", GL_VERSION_120, false},
-      {"unit_opengl_api_130_routines_version_011", GL_VERSION_130, false},
-      {"unit_opengl_api_140_routines_version_011", GL_VERSION_140, false},
-      {"unit_opengl_api_150_routines_version_011", GL_VERSION_150, false},
-      {"unit_opengl_api_200_routines_version_011", GL_VERSION_200, false},
-      {"unit_opengl_api_210_routines_version_011", GL_VERSION_210, false},
-      {"unit_opengl_api_300_routines_version_011", GL_VERSION_300, false},
-  };
-  ASSERT_EQ(std::size(rows), kBindingModules.size());
+  ASSERT_EQ(std::size(names), kBindingModules.size());
+  const std::size_t firstOfChain = kBindingModules.size() - kBindingChain.size();
   for (std::size_t row = 0; row < kBindingModules.size(); ++row) {
     const ModuleSteps& module = kBindingModules[row];
     SCOPED_TRACE(module.name);
-    EXPECT_STREQ(module.name, rows[row].name);
+    EXPECT_STREQ(module.name, names[row]);
+    const bool loadsLibrary =
+        std::string_view(module.name) == "unit_opengl_api_library_version_011";
+    const TOpenGLVersion marks =
+        row >= firstOfChain ? kBindingChain[row - firstOfChain].version : GL_VERSION_NONE;
     ResetBindingForTests();
     OpenGLVersionAvailable.fill(false);
     fake.ClearCalls();
 
     module.initialization();
     for (std::size_t version = 1; version < kOpenGLVersionCount; ++version)
-      EXPECT_EQ(OpenGLVersionAvailable[version], version == rows[row].marks) << version;
-    EXPECT_EQ(TOpenGLAPILibrary::mLibraryLoaded, rows[row].loadsLibrary);
-    EXPECT_EQ(fake.calls.size(), rows[row].loadsLibrary ? 1u : 0u);
-    // The chain's table names the version its module marks; the control chooses by it.
-    if (row >= 2) {
-      EXPECT_EQ(kBindingChain[row - 2].version, rows[row].marks);
-    }
+      EXPECT_EQ(OpenGLVersionAvailable[version], version == marks) << version;
+    EXPECT_EQ(TOpenGLAPILibrary::mLibraryLoaded, loadsLibrary);
+    EXPECT_EQ(fake.calls.size(), loadsLibrary ? 1u : 0u);
 
     fake.ClearCalls();
     module.finalization();
-    EXPECT_EQ(fake.calls, rows[row].loadsLibrary ? std::vector<std::string>{"FreeLibrary"}
-                                                 : std::vector<std::string>{});
+    EXPECT_EQ(fake.calls,
+              loadsLibrary ? std::vector<std::string>{"FreeLibrary"} : std::vector<std::string>{});
   }
 }
 

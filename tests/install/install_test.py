@@ -17,10 +17,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import wait_for  # noqa: E402  (the shared helper, found beside the other tests)
 
 FPS_CAPTION = re.compile(r"^Tallivox \(by Orvendel\) version [0-9.]+\. FPS: \d+$")
 ARGS = None
@@ -28,16 +30,6 @@ ARGS = None
 
 def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, check=False, **kwargs)
-
-
-def wait_for(what, seconds, step=0.1):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = what()
-        if found:
-            return found
-        time.sleep(step)
-    return None
 
 
 def desktop_entry(path):

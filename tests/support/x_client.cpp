@@ -3,12 +3,17 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace x_client {
 namespace {
@@ -41,6 +46,12 @@ Window Search(Display* display, Window parent, const std::function<bool(Window)>
 
 std::vector<Window> Children(Display* display, Window parent) {
   return QueryTree(display, parent, nullptr);
+}
+
+Window Parent(Display* display, Window window) {
+  Window parent = 0;
+  QueryTree(display, window, &parent);
+  return parent;
 }
 
 void SendCloseRequest(Display* display, Window window) {
@@ -93,18 +104,39 @@ std::string Title(Display* display, Window window) {
   return title;
 }
 
+namespace {
+// The property's items and their format (8, 16 or 32; 0 when the window has no such property).
+std::string ReadProperty(Display* display, Window window, Atom property, Atom* type, int* format) {
+  Atom actualType = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  *format = 0;
+  std::string bytes;
+  if (XGetWindowProperty(display, window, property, 0, 65536, False, AnyPropertyType, &actualType,
+                         format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const std::size_t itemSize =
+        *format == 32 ? sizeof(long) : static_cast<std::size_t>(*format / 8);
+    bytes.assign(reinterpret_cast<const char*>(data), count * itemSize);
+    XFree(data);
+  }
+  if (type != nullptr) *type = actualType;
+  return bytes;
+}
+}  // namespace
+
+std::string Property(Display* display, Window window, Atom property, Atom* type) {
+  int format = 0;
+  return ReadProperty(display, window, property, type, &format);
+}
+
 bool TextProperty(Display* display, Window window, Atom property, std::string* value) {
   Atom type = 0;
   int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format,
-                         &items, &after, &data) != Success)
-    return false;
-  const bool found = type != 0 && format == 8 && data != nullptr;
-  if (found) value->assign(reinterpret_cast<const char*>(data), items);
-  if (data != nullptr) XFree(data);
-  return found;
+  std::string bytes = ReadProperty(display, window, property, &type, &format);
+  if (type == 0 || format != 8) return false;
+  *value = std::move(bytes);
+  return true;
 }
 
 std::string ShownTitle(Display* display, Window window) {
@@ -164,6 +196,17 @@ Window OuterWindow(Display* display, Window window) {
 void RootPosition(Display* display, Window window, int* x, int* y) {
   Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace x_client

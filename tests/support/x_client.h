@@ -16,6 +16,8 @@ void SendCloseRequest(Display* display, Window window);
 
 // The window's children, bottom of the stack first; empty when it has none or is gone.
 std::vector<Window> Children(Display* display, Window parent);
+// The window's parent (a window manager's frame, or the root); 0 when the window is gone.
+Window Parent(Display* display, Window window);
 
 // True while a window manager has announced itself on the root window.
 bool WindowManagerRunning(Display* display);
@@ -27,6 +29,9 @@ Window FindWindow(Display* display, const std::function<bool(Window)>& match);
 // The window's UTF-8 title (_NET_WM_NAME), empty when it has none.
 std::string Title(Display* display, Window window);
 
+// A property's items as bytes (32-bit items as Xlib hands them out: longs), whatever its type;
+// the type goes to *type when asked for (0 when the window has no such property).
+std::string Property(Display* display, Window window, Atom property, Atom* type = nullptr);
 // A property of 8-bit items, whatever its type; false when the window has none such.
 bool TextProperty(Display* display, Window window, Atom property, std::string* value);
 // The title a user sees: _NET_WM_NAME when set, WM_NAME otherwise.
@@ -46,6 +51,10 @@ void CloseProgramMessageBox();
 
 // The window itself, or the window manager's frame around it: whichever is the root's child.
 Window OuterWindow(Display* display, Window window);
+
+// Runs a program of the X tools (xdotool, ...), searched on PATH, and returns its exit status,
+// or -1 if it did not run.
+int RunProgram(const std::vector<std::string>& argv);
 
 // The position of the window's top-left corner on the root window.
 void RootPosition(Display* display, Window window, int* x, int* y);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tallivox_version.h"
 #include "tests/vcl/vcl_support.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct LoopBackend : platform::FakeBackend {
 const char* const kMainForm = R"(object Main: TTestForm
   Left = 0
   Top = 0
-  Caption = 'Tallivox (by Orvendel) version 0.03'
+  Caption = 'Tallivox (by Orvendel) version )" TALLIVOX_VERSION R"('
   ClientHeight = 422
   ClientWidth = 604
   Position = poDesktopCenter
@@ -87,7 +88,7 @@ TEST_F(ApplicationTest, FirstFormIsTheMainFormAndItsWindowCarriesTheTitleAndIsCe
             (std::vector<std::string>{"CreateWindowEx(Tallivox)", "CreateWindowEx(TProbe)",
                                       "CreateWindowEx(TTestForm)"}));
   const auto& Window = Native(Form->Handle());
-  EXPECT_EQ(Window.text, "Tallivox (by Orvendel) version 0.03");
+  EXPECT_EQ(Window.text, "Tallivox (by Orvendel) version " TALLIVOX_VERSION);
   EXPECT_EQ(Window.x, (1024 - 604) / 2);
   EXPECT_EQ(Window.y, (768 - 422) / 2);
   EXPECT_EQ(Window.width, 604);
@@ -96,8 +97,8 @@ TEST_F(ApplicationTest, FirstFormIsTheMainFormAndItsWindowCarriesTheTitleAndIsCe
   EXPECT_EQ(Native(Form->Probe1->Handle()).width, 604);
   EXPECT_EQ(Native(Form->Probe1->Handle()).height, 422);
 
-  Form->SetCaption("Tallivox (by Orvendel) version 0.03. FPS: 60 \xC3\xBC");
-  EXPECT_EQ(Window.text, "Tallivox (by Orvendel) version 0.03. FPS: 60 \xC3\xBC");
+  Form->SetCaption("Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: 60 \xC3\xBC");
+  EXPECT_EQ(Window.text, "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: 60 \xC3\xBC");
 }
 
 TEST_F(ApplicationTest, RunOffersMessagesBeforeDispatchAndIdlesWithoutWaitingUnlessDone) {
@@ -268,16 +269,16 @@ TEST_F(ApplicationTest, RunWithoutMainFormReturnsAtOnce) {
   EXPECT_FALSE(Application->Terminated());
 }
 
-TEST_F(ApplicationTest, MessageBoxKeepsTheLastErrorCodeOfTheFailedCall) {
+// That the box itself keeps the code is every backend's (the contract suite); here, that
+// ShowMessagePos hands the failed call's code to the box untouched, so that the report's second
+// box names it.
+TEST_F(ApplicationTest, ShowMessagePosLeavesTheFailedCallsCodeForTheSecondBox) {
   SetLastError(ERROR_INVALID_PIXEL_FORMAT);
   ShowMessagePos("SetPixelFormat failed.", -1, -1);
-  // The fake's box overwrites the code, as a real one may.
   EXPECT_EQ(fake.lastErrorAtMessageBox, std::vector<DWORD>{ERROR_INVALID_PIXEL_FORMAT});
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PIXEL_FORMAT);
   ShowMessagePos("GetLastError: " + std::to_string(GetLastError()), -1, -1);
   EXPECT_EQ(fake.messageBoxes,
             (std::vector<std::string>{"SetPixelFormat failed.", "GetLastError: 2000"}));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PIXEL_FORMAT);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "binding_reset.h"
 #include "control_pixel_format.h"
 #include "platform/backend.h"
-#include "platform/win32/probe/win32_probe.h"
 #include "platform/windows_api.h"
+#include "tests/win32/probe/win32_probe.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/win32/probe/win32_probe.h"
+#include "tests/win32/probe/win32_probe.h"
 #include "platform/win32/win32_sdk.h"
 #include "platform/windows_api.h"
 

@@ -17,8 +17,12 @@ import tempfile
 import time
 import unittest
 
-CAPTION = "Tallivox (by Orvendel) version 0.03"
-FPS_CAPTION = re.compile(r"^Tallivox \(by Orvendel\) version 0\.03\. FPS: (\d+)$")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from waiting import wait_for  # noqa: E402  (the shared helper, found beside the other tests)
+
+# The captions, for the version the build gives (--version).
+CAPTION = None
+FPS_CAPTION = None
 MARKER = "planted-opengl32-loaded.txt"
 CLIENT = (604, 422)
 ARGS = None
@@ -54,16 +58,6 @@ class Program:
             self.process.kill()
             self.process.wait()
         self.log.close()
-
-
-def wait_for(what, seconds, step=0.1):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = what()
-        if found:
-            return found
-        time.sleep(step)
-    return None
 
 
 def main_window():
@@ -401,7 +395,8 @@ class TallivoxExecutable(WineProgramCase):
         self.assertIn("ICON_GROUP=1", lines)
         self.assertIn("ICON_SIZES=" + ",".join(
             "%sx%s" % (size, size) for size in ARGS.icon_sizes.split(",")), lines)
-        for line in ("ProductName=Tallivox", "ProductVersion=0.03", "FileVersion=0.03",
+        for line in ("ProductName=Tallivox", "ProductVersion=" + ARGS.version,
+                     "FileVersion=" + ARGS.version,
                      "OriginalFilename=tallivox.exe"):
             self.assertIn(line, lines)
         manifest = output[output.index("<?xml"):]
@@ -456,5 +451,8 @@ if __name__ == "__main__":
     parser.add_argument("--icons", required=True, help="the folder of the build's icon files")
     parser.add_argument("--icon-sizes", required=True,
                         help="the sizes in tallivox.ico, comma-separated")
+    parser.add_argument("--version", required=True, help="the version the build gives")
     ARGS, rest = parser.parse_known_args()
+    CAPTION = "Tallivox (by Orvendel) version " + ARGS.version
+    FPS_CAPTION = re.compile("^" + re.escape(CAPTION) + r"\. FPS: (\d+)$")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

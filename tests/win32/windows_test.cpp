@@ -11,8 +11,10 @@
 
 #include "../support/watchdog.h"
 #include "platform/backend.h"
-#include "platform/win32/probe/win32_probe.h"
 #include "platform/windows_api.h"
+#include "tallivox_version.h"
+#include "test_windows.h"
+#include "tests/win32/probe/win32_probe.h"
 
 namespace {
 
@@ -48,46 +50,23 @@ std::vector<UINT> MessagesOf(HWND window) {
   return messages;
 }
 
-// Dispatches until the queue is empty, at most `limit` messages: false when it never empties
-// (a paint that is never validated comes back for ever), so a test fails instead of hanging.
-bool Drain(int limit = 1000) {
-  MSG msg;
-  for (int taken = 0; taken < limit; ++taken) {
-    if (!CurrentBackend().PeekMessage(&msg)) return true;
-    CurrentBackend().DispatchMessage(&msg);
-  }
-  return false;
-}
-
 class Win32Windows : public ::testing::Test {
  protected:
-  void TearDown() override {
-    for (auto window = made_.rbegin(); window != made_.rend(); ++window)
-      CurrentBackend().DestroyWindow(*window);
-    MSG drained;
-    for (int taken = 0; taken < 1000 && CurrentBackend().PeekMessage(&drained); ++taken) {
-    }
+  void SetUp() override {
     Log().clear();
     gEraseAnswer = 1;
   }
 
   HWND Make(HWND parent, int width, int height, DWORD classStyle = CS_OWNDC,
             const std::string& className = "TallivoxTestWindow") {
-    platform::WindowCreateParams params;
+    platform::WindowCreateParams params = test_support::TestWindows::Params(
+        parent != nullptr ? 0 : 40, parent != nullptr ? 0 : 30, width, height, parent, &Record);
     params.classStyle = classStyle;
     params.style = parent != nullptr ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS
                                      : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    params.x = parent != nullptr ? 0 : 40;
-    params.y = parent != nullptr ? 0 : 30;
-    params.width = width;
-    params.height = height;
-    params.parent = parent;
-    params.proc = &Record;
     params.caption = "Tallivox test";
     params.className = className;
-    HWND window = CurrentBackend().CreateWindowEx(params);
-    if (window != nullptr) made_.push_back(window);
-    return window;
+    return windows_.Make(params);
   }
 
   HWND MakeShown(int width, int height) {
@@ -96,7 +75,7 @@ class Win32Windows : public ::testing::Test {
     return window;
   }
 
-  std::vector<HWND> made_;
+  test_support::TestWindows windows_{CurrentBackend()};
 };
 
 // The order of creation's messages and the client size are the contract suite's; this is the
@@ -128,26 +107,20 @@ TEST_F(Win32Windows, ClassStyleIsTheOneAskedForAndAnOwnDcWindowKeepsOneDc) {
   EXPECT_EQ(first, second);
 }
 
-// Repaint is RedrawWindow(RDW_INVALIDATE | RDW_UPDATENOW): the paint runs before the call
-// returns, once per call. Nothing asks for erasing, so Windows sends no WM_ERASEBKGND here
-// (a paint after a resize or an exposure does erase first).
-TEST_F(Win32Windows, RedrawPaintsSynchronouslyOnTheWindowsOwnDc) {
+// Synchronous painting and its validation are the contract suite's; this is Windows' own choice
+// within it: RedrawWindow(RDW_INVALIDATE | RDW_UPDATENOW) asks for no erase, so the control gets
+// WM_PAINT alone (a paint after a resize or an exposure does erase first), on its own device
+// context.
+TEST_F(Win32Windows, RedrawOfTheControlSendsNoEraseAndPaintsOnItsOwnDc) {
   HWND form = MakeShown(320, 240);
   HWND control = Make(form, 320, 240);
   ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(Drain());
-
-  for (int round = 1; round <= 2; ++round) {
-    Log().clear();
-    ASSERT_EQ(CurrentBackend().RedrawWindow(control), TRUE);
-    EXPECT_EQ(MessagesOf(control), std::vector<UINT>{WM_PAINT}) << "round " << round;
-    ASSERT_FALSE(Log().empty());
-    EXPECT_EQ(Log().back().paintDc, CurrentBackend().GetDC(control));
-    // The paint validated the window: no WM_PAINT for it is left in the queue.
-    Log().clear();
-    ASSERT_TRUE(Drain()) << "round " << round;
-    EXPECT_TRUE(MessagesOf(control).empty()) << "round " << round;
-  }
+  ASSERT_TRUE(windows_.Drain());
+  Log().clear();
+  ASSERT_EQ(CurrentBackend().RedrawWindow(control), TRUE);
+  EXPECT_EQ(MessagesOf(control), std::vector<UINT>{WM_PAINT});
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().back().paintDc, CurrentBackend().GetDC(control));
 }
 
 // An erase the procedure leaves (answers 0) is the system's: it fills the area with the class's
@@ -181,9 +154,9 @@ TEST_F(Win32Windows, AWindowsUserDataWrittenFromOutsideDoesNotRedirectItsMessage
 TEST_F(Win32Windows, CaptionsTravelAsUtf16) {
   HWND form = MakeShown(200, 100);
   EXPECT_EQ(probe::WindowText(form), "Tallivox test");
-  const std::string caption =
-      "Tallivox (by Orvendel) version 0.03. FPS: 60 \xE2\x80\x93 gr\xC3\xBC\xC3\x9F"
-      "e \xE2\x82\xAC \xF0\x9F\x8E\xAE";
+  const std::string caption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION
+                              ". FPS: 60 \xE2\x80\x93 gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC \xF0\x9F\x8E\xAE";
   ASSERT_EQ(CurrentBackend().SetWindowText(form, caption), TRUE);
   EXPECT_EQ(probe::WindowText(form), caption);
 }
@@ -192,7 +165,7 @@ TEST_F(Win32Windows, CaptionsTravelAsUtf16) {
 // is this backend's.
 TEST_F(Win32Windows, AWaitEndsWhenAnotherThreadPosts) {
   HWND form = MakeShown(200, 100);
-  ASSERT_TRUE(Drain());
+  ASSERT_TRUE(windows_.Drain());
   MSG msg{};
   // The system's own messages may end a wait earlier, but only a few: a WaitMessage that does
   // not wait returns thousands of times in those 300 ms.

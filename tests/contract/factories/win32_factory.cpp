@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "../backend_under_test.h"
-#include "platform/win32/probe/win32_probe.h"
 #include "platform/win32/win32_backend.h"
 #include "watchdog.h"
+#include "tests/win32/probe/win32_probe.h"
 
 namespace {
 
@@ -45,6 +45,9 @@ class Win32UnderTest : public contract::BackendUnderTest {
 
   // This suite runs under Wine, whose MessageBoxW takes no notice of a queued WM_QUIT.
   bool BoxEndsOnQueuedQuit() const override { return false; }
+  // Wine's DestroyWindow answers a destroyed window with ERROR_ACCESS_DENIED, and its ShowWindow
+  // does not fail with ERROR_INVALID_WINDOW_HANDLE.
+  bool DeadHandleErrorsAsWindows() const override { return false; }
 
  private:
   platform::win32::Win32Backend backend_;

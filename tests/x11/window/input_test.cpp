@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "windowing_support.h"
+#include "x11_window_support.h"
 
-namespace windowing_test {
+namespace x11_window_test {
 namespace {
 
-class Input : public X11Test {
+class Input : public X11WindowTest {
  protected:
   void SetUp() override {
-    X11Test::SetUp();
+    X11WindowTest::SetUp();
     if (HasFatalFailure()) return;
     // A visible top-level window with a child, like the main form and its control.
     top_ = Create(40, 50, 300, 200, nullptr, WS_VISIBLE);
@@ -159,4 +159,4 @@ TEST_F(Input, KeysGiveVirtualKeyCodes) {
 }
 
 }  // namespace
-}  // namespace windowing_test
+}  // namespace x11_window_test

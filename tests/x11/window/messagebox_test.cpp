@@ -11,10 +11,10 @@
 
 #include "platform/x11/x11_messagebox_layout.h"
 #include "watchdog.h"
-#include "windowing_support.h"
+#include "x11_window_support.h"
 #include "x_client.h"
 
-namespace windowing_test {
+namespace x11_window_test {
 namespace {
 
 using platform::x11::DecodeUtf8;
@@ -129,18 +129,10 @@ bool HasPixel(XImage* image, int left, int top, int right, int bottom, unsigned 
 bool StackedAbove(Display* display, Window upper, Window lower) {
   upper = x_client::OuterWindow(display, upper);
   lower = x_client::OuterWindow(display, lower);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  int upperAt = -1, lowerAt = -1;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i) {  // bottom first
-      if (children[i] == upper) upperAt = static_cast<int>(i);
-      if (children[i] == lower) lowerAt = static_cast<int>(i);
-    }
-    if (children != nullptr) XFree(children);
-  }
-  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+  const std::vector<Window> stack = x_client::Children(display, DefaultRootWindow(display));
+  const auto upperAt = std::find(stack.begin(), stack.end(), upper);  // bottom first
+  const auto lowerAt = std::find(stack.begin(), stack.end(), lower);
+  return upperAt != stack.end() && lowerAt != stack.end() && upperAt > lowerAt;
 }
 
 void SendButtonPress(Display* display, Window window) {
@@ -180,7 +172,8 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
   seen.width = attributes.width;
   seen.height = attributes.height;
   XGetTransientForHint(display, box, &seen.transientFor);
-  const std::string states = ReadProperty(display, box, "_NET_WM_STATE", nullptr);
+  const std::string states =
+      x_client::Property(display, box, XInternAtom(display, "_NET_WM_STATE", False));
   const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   for (std::size_t at = 0; at + sizeof(long) <= states.size(); at += sizeof(long))
     seen.modal = seen.modal ||
@@ -253,7 +246,7 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
   return seen;
 }
 
-class MessageBoxOnScreen : public X11Test {};
+class MessageBoxOnScreen : public X11WindowTest {};
 
 TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItReturnsOk) {
   std::string longText;
@@ -354,4 +347,4 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
 }
 
 }  // namespace
-}  // namespace windowing_test
+}  // namespace x11_window_test

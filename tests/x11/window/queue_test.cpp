@@ -4,13 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include "windowing_support.h"
+#include "x11_window_support.h"
 #include "x_client.h"
 
-namespace windowing_test {
+namespace x11_window_test {
 namespace {
 
-class Queue : public X11Test {
+class Queue : public X11WindowTest {
  protected:
   void SendExpose(Window window, int count) {
     XEvent event{};
@@ -23,7 +23,9 @@ class Queue : public X11Test {
   }
 };
 
-TEST_F(Queue, CloseRequestBecomesWmCloseAndDispatchesToTheProcedure) {
+// That a close request reaches the procedure as WM_CLOSE is the contract suite's; here, that a
+// client message of another kind is none, and that each request is queued for its own window.
+TEST_F(Queue, OnlyTheWindowManagersDeleteMessageIsACloseRequest) {
   HWND window = Create(0, 0, 100, 100);
   HWND marker = Create(0, 0, 10, 10);
   // A client message of another kind is not a close request.
@@ -40,10 +42,6 @@ TEST_F(Queue, CloseRequestBecomesWmCloseAndDispatchesToTheProcedure) {
   ASSERT_EQ(closes.size(), 2u);
   EXPECT_EQ(closes[0].hwnd, window);
   EXPECT_EQ(closes[1].hwnd, marker);
-
-  Deliveries().clear();
-  backend_.DispatchMessage(&closes[0]);
-  EXPECT_EQ(Deliveries(), (std::vector<Delivered>{{window, WM_CLOSE, 0, 0}}));
 }
 
 TEST_F(Queue, ExposuresBecomeOnePaintThatErasesFirst) {
@@ -127,16 +125,11 @@ TEST_F(Queue, EventsOfDestroyedWindowsAreDropped) {
   for (const MSG& msg : PumpPastMarker(marker)) EXPECT_NE(msg.hwnd, doomed);
 }
 
-TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
-  // Already posted: no wait at all.
-  backend_.PostQuitMessage(0);
-  EXPECT_TRUE(backend_.WaitMessage());
-  MSG msg{};
-  ASSERT_TRUE(backend_.PeekMessage(&msg));
-  EXPECT_EQ(msg.message, WM_QUIT);
-
-  // An event that another client sends while the queue is empty wakes the wait.
+// A wait that returns at once on a queued message is the contract suite's; here, an event that
+// another client sends while the queue is empty wakes the wait.
+TEST_F(Queue, WaitMessageReturnsWhenAnotherClientsEventArrives) {
   HWND window = Create(0, 0, 10, 10);
+  MSG msg{};
   while (backend_.PeekMessage(&msg)) {
   }
   const Window native = Native(window);
@@ -154,9 +147,9 @@ TEST_F(Queue, WaitMessageReturnsWhenSomethingArrives) {
 }
 
 }  // namespace
-}  // namespace windowing_test
+}  // namespace x11_window_test
 
-namespace windowing_test {
+namespace x11_window_test {
 namespace {
 
 // A server that goes away (or kills our client) must end the program's loop with one WM_QUIT,
@@ -191,4 +184,4 @@ TEST(LostConnection, EndsTheLoopWithOneQuitAndLeavesTheTellingToTheProgram) {
 }
 
 }  // namespace
-}  // namespace windowing_test
+}  // namespace x11_window_test

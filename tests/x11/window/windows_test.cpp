@@ -8,19 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "windowing_support.h"
+#include "x11_window_support.h"
 // After gtest, which the support header brings.
 #include "tests/x11/test_window.h"
 #include "x_client.h"
 
-namespace windowing_test {
+namespace x11_window_test {
 namespace {
 
 using platform::x11::DeviceContext;
 using platform::x11::LiveDeviceContext;
 
-class Windows : public X11Test {
+class Windows : public X11WindowTest {
  protected:
+  Atom Intern(const char* name) { return XInternAtom(other_, name, False); }
   XWindowAttributes Attributes(HWND window) {
     Settle();
     XWindowAttributes attributes{};
@@ -67,12 +68,8 @@ TEST_F(Windows, CreationMakesTheNativeWindowAndSendsItsSizeBeforeReturning) {
     EXPECT_EQ(rectAtCreate.right, c.width);
     EXPECT_EQ(rectAtCreate.bottom, c.height);
 
-    Window root = 0, nativeParent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(other_, Native(window), &root, &nativeParent, &children, &count));
-    if (children != nullptr) XFree(children);
-    EXPECT_EQ(nativeParent, c.child ? Native(parent) : DefaultRootWindow(other_));
+    EXPECT_EQ(x_client::Parent(other_, Native(window)),
+              c.child ? Native(parent) : DefaultRootWindow(other_));
     XWindowAttributes attributes = Attributes(window);
     EXPECT_EQ(static_cast<unsigned>(attributes.width), c.nativeWidth);
     EXPECT_EQ(static_cast<unsigned>(attributes.height), c.nativeHeight);
@@ -92,9 +89,9 @@ TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
   Window native = Native(window);
 
   Atom type = 0;
-  EXPECT_EQ(ReadProperty(other_, native, "_NET_WM_NAME", &type), caption);
+  EXPECT_EQ(x_client::Property(other_, native, Intern("_NET_WM_NAME"), &type), caption);
   EXPECT_EQ(type, XInternAtom(other_, "UTF8_STRING", False));
-  EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", &type), caption);
+  EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), &type), caption);
   EXPECT_EQ(type, XInternAtom(other_, "UTF8_STRING", False));  // not Latin-1
 
   XClassHint classHint{};
@@ -120,8 +117,9 @@ TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
 
   ASSERT_TRUE(backend_.SetWindowText(window, "Tallivox. FPS: 60"));
   Settle();
-  EXPECT_EQ(ReadProperty(other_, native, "_NET_WM_NAME", nullptr), "Tallivox. FPS: 60");
-  EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", &type), "Tallivox. FPS: 60");
+  EXPECT_EQ(x_client::Property(other_, native, Intern("_NET_WM_NAME"), nullptr),
+            "Tallivox. FPS: 60");
+  EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), &type), "Tallivox. FPS: 60");
   EXPECT_EQ(type, XA_STRING);
 
   // Children are not top-level windows: the window manager's protocols are not theirs.
@@ -266,16 +264,12 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
     EXPECT_EQ(attributes.width, 120);
     EXPECT_EQ(attributes.height, 80);
     EXPECT_EQ(attributes.map_state, c.style & WS_VISIBLE ? IsViewable : IsUnmapped);
-    EXPECT_EQ(ReadProperty(other_, native, "WM_NAME", nullptr), "pixel format");
+    EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), nullptr), "pixel format");
     if (c.child || c.style == 0) {  // a window manager would have framed a shown top-level
       EXPECT_EQ(attributes.x, 5);
       EXPECT_EQ(attributes.y, 6);
-      Window root = 0, nativeParent = 0;
-      Window* children = nullptr;
-      unsigned count = 0;
-      ASSERT_TRUE(XQueryTree(other_, native, &root, &nativeParent, &children, &count));
-      if (children != nullptr) XFree(children);
-      EXPECT_EQ(nativeParent, c.child ? Native(parent) : DefaultRootWindow(other_));
+      EXPECT_EQ(x_client::Parent(other_, native),
+                c.child ? Native(parent) : DefaultRootWindow(other_));
     }
 
     // Events of the new native window reach the same handle.
@@ -369,6 +363,8 @@ TEST_F(Windows, DestroyKeepsNativeWindowsAndDeviceContextsThroughEveryWmDestroy)
   for (Window native : natives) EXPECT_FALSE(WindowExists(other_, native));
 }
 
+// Calls on a destroyed window are the contract suite's; destroying again from a WM_DESTROY
+// handler while the destruction runs is this backend's own leniency.
 TEST_F(Windows, DestroyingAgainFromWmDestroyIsHarmless) {
   HWND top = Create(0, 0, 100, 100);
   HWND child = Create(0, 0, 50, 50, top);
@@ -388,37 +384,6 @@ TEST_F(Windows, DestroyingAgainFromWmDestroyIsHarmless) {
   EXPECT_EQ(backend_.GetDC(child), nullptr);
 }
 
-TEST_F(Windows, CallsOnAnUnknownWindowFailWithInvalidHandle) {
-  HWND gone = Create(0, 0, 10, 10);
-  ASSERT_TRUE(backend_.DestroyWindow(gone));
-  RECT rect{};
-  const std::pair<const char*, std::function<bool()>> calls[] = {
-      {"DestroyWindow", [&] { return backend_.DestroyWindow(gone) == FALSE; }},
-      {"ShowWindow", [&] { return backend_.ShowWindow(gone, SW_SHOW) == FALSE; }},
-      {"SetWindowText", [&] { return backend_.SetWindowText(gone, "x") == FALSE; }},
-      {"GetClientRect", [&] { return backend_.GetClientRect(gone, &rect) == FALSE; }},
-      {"MoveWindow", [&] { return backend_.MoveWindow(gone, 0, 0, 5, 5) == FALSE; }},
-      {"RedrawWindow", [&] { return backend_.RedrawWindow(gone) == FALSE; }},
-      {"GetDC", [&] { return backend_.GetDC(gone) == nullptr; }},
-      {"SendMessage", [&] { return backend_.SendMessage(gone, WM_CLOSE, 0, 0) == 0; }},
-      {"CreateWindowEx with it as parent",
-       [&] {
-         platform::WindowCreateParams params;
-         params.parent = gone;
-         params.width = params.height = 10;
-         return backend_.CreateWindowEx(params) == nullptr;
-       }},
-  };
-  Deliveries().clear();
-  for (const auto& [name, call] : calls) {
-    SCOPED_TRACE(name);
-    ::SetLastError(0);
-    EXPECT_TRUE(call());
-    EXPECT_EQ(::GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
-  }
-  EXPECT_TRUE(Deliveries().empty());
-}
-
 TEST_F(Windows, ScreenSizeIsTheDefaultScreens) {
   int width = 0, height = 0;
   backend_.GetScreenSize(&width, &height);
@@ -427,4 +392,4 @@ TEST_F(Windows, ScreenSizeIsTheDefaultScreens) {
 }
 
 }  // namespace
-}  // namespace windowing_test
+}  // namespace x11_window_test

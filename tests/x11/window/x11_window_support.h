@@ -1,5 +1,5 @@
-// Shared by the windowing tests: a recording window procedure, a second X connection that looks
-// at the server the way another client would, and a message pump with a safety deadline.
+// Shared by the X11 window tests: a recording window procedure, a second X connection that looks
+// at the server the way another client would, and a pump that collects the queue's messages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_window_internal.h"
+#include "test_windows.h"
+#include "x_client.h"
 
-namespace windowing_test {
+namespace x11_window_test {
 
 struct Delivered {
   HWND hwnd;
@@ -28,29 +30,27 @@ std::vector<Delivered>& Deliveries();
 extern std::function<void(HWND, UINT, WPARAM, LPARAM)> gOnMessage;
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Runs a program (searched on PATH) and returns its exit status, or -1 if it did not run.
-int RunProgram(const std::vector<std::string>& argv);
+using x_client::RunProgram;
 
-// Reads a property as bytes; the type is stored in *type (0 when the property is missing).
-std::string ReadProperty(Display* display, Window window, const char* name, Atom* type);
 bool WindowExists(Display* display, Window window);  // never raises an X error
 
-class X11Test : public ::testing::Test {
+class X11WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // A window with RecordingProc; destroyed at the end of the test if still alive.
   HWND Create(int x, int y, int width, int height, HWND parent = nullptr, DWORD style = 0,
-              const std::string& caption = "windowing test",
-              const std::string& className = "TWindowingTest");
+              const std::string& caption = "x11 window test",
+              const std::string& className = "TX11WindowTest");
   Window Native(HWND window);  // from the window's registered device context
   // Waits until the server has carried out every request of the backend's connection, so that
   // the second connection sees their effect.
   void Settle();
 
-  // Collects messages from PeekMessage until `done` holds for what was collected so far, or
-  // until a generous deadline (a safety net against hangs, not a timing check).
+  // Collects messages from PeekMessage into received_, undispatched, until `done` holds for what
+  // was collected so far, or until a generous deadline (a safety net against hangs, not a timing
+  // check).
   bool PumpUntil(const std::function<bool(const std::vector<MSG>&)>& done);
   // Sends a close request to `window` from the second connection.
   void SendCloseRequest(Window window);
@@ -59,11 +59,11 @@ class X11Test : public ::testing::Test {
   std::vector<MSG> PumpPastMarker(HWND marker);
 
   platform::x11::X11Backend backend_;
+  test_support::TestWindows windows_{backend_};
   Display* other_ = nullptr;  // the second connection
   std::vector<MSG> received_;
-  std::vector<HWND> created_;
 };
 
 std::vector<MSG> Only(const std::vector<MSG>& messages, UINT message);
 
-}  // namespace windowing_test
+}  // namespace x11_window_test

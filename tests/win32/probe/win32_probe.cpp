@@ -1,5 +1,5 @@
 // The SDK calls behind win32_probe.h.
-#include "platform/win32/probe/win32_probe.h"
+#include "tests/win32/probe/win32_probe.h"
 
 #include <windows.h>
 

@@ -1,0 +1,109 @@
+// The X11 window tests' shared helpers (see the header).
+#include "x11_window_support.h"
+
+#include "x_client.h"
+
+namespace x11_window_test {
+
+namespace {
+// The message-box tests look at the server from a helper thread with a connection of its own.
+const int kXThreads = XInitThreads();
+
+constexpr double kDeadlineSeconds = 15;
+
+bool gErrorSeen = false;
+int NoteError(Display*, XErrorEvent*) {
+  gErrorSeen = true;
+  return 0;
+}
+}  // namespace
+
+std::function<void(HWND, UINT, WPARAM, LPARAM)> gOnMessage;
+
+std::vector<Delivered>& Deliveries() {
+  static std::vector<Delivered> deliveries;
+  return deliveries;
+}
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Deliveries().push_back(Delivered{window, message, wParam, lParam});
+  if (gOnMessage) gOnMessage(window, message, wParam, lParam);
+  return message == WM_ERASEBKGND ? 1 : 0;
+}
+
+bool WindowExists(Display* display, Window window) {
+  XSync(display, False);
+  gErrorSeen = false;
+  auto previous = XSetErrorHandler(&NoteError);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return !gErrorSeen;
+}
+
+void X11WindowTest::SetUp() {
+  ASSERT_NE(kXThreads, 0);
+  ASSERT_NE(platform::x11::Connection(), nullptr) << "no X display";
+  other_ = XOpenDisplay(nullptr);
+  ASSERT_NE(other_, nullptr);
+  Deliveries().clear();
+  gOnMessage = nullptr;
+}
+
+void X11WindowTest::TearDown() {
+  gOnMessage = nullptr;
+  if (other_ != nullptr) XCloseDisplay(other_);
+}
+
+HWND X11WindowTest::Create(int x, int y, int width, int height, HWND parent, DWORD style,
+                           const std::string& caption, const std::string& className) {
+  platform::WindowCreateParams params =
+      test_support::TestWindows::Params(x, y, width, height, parent, &RecordingProc);
+  params.style |= style;
+  params.caption = caption;
+  params.className = className;
+  HWND window = windows_.Make(params);
+  EXPECT_NE(window, nullptr) << "CreateWindowEx failed, error " << ::GetLastError();
+  Settle();
+  return window;
+}
+
+void X11WindowTest::Settle() {
+  XSync(platform::x11::Connection(), False);
+}
+
+Window X11WindowTest::Native(HWND window) {
+  platform::x11::DeviceContext* dc = platform::x11::LiveDeviceContext(backend_.GetDC(window));
+  EXPECT_NE(dc, nullptr);
+  return dc != nullptr ? dc->window : 0;
+}
+
+bool X11WindowTest::PumpUntil(const std::function<bool(const std::vector<MSG>&)>& done) {
+  return windows_.PumpUntil([&] { return done(received_); }, kDeadlineSeconds,
+                            [&](const MSG& msg) { received_.push_back(msg); });
+}
+
+void X11WindowTest::SendCloseRequest(Window window) {
+  x_client::SendCloseRequest(other_, window);
+}
+
+std::vector<MSG> X11WindowTest::PumpPastMarker(HWND marker) {
+  SendCloseRequest(Native(marker));
+  received_.clear();
+  EXPECT_TRUE(PumpUntil([&](const std::vector<MSG>& got) {
+    for (const MSG& msg : got)
+      if (msg.hwnd == marker && msg.message == WM_CLOSE) return true;
+    return false;
+  }));
+  return received_;
+}
+
+std::vector<MSG> Only(const std::vector<MSG>& messages, UINT message) {
+  std::vector<MSG> found;
+  for (const MSG& msg : messages)
+    if (msg.message == message) found.push_back(msg);
+  return found;
+}
+
+}  // namespace x11_window_test
