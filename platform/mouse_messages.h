@@ -1,7 +1,7 @@
-// The mouse messages (and the loss of capture) that the window framework's controls handle, one list for the framework
-// (platform/vcl) and for the Win32 backend, which hands exactly these to it. The message names
-// come from whoever includes this: windows_types.h, or the SDK's <windows.h> inside
-// platform/win32, the two never meeting in one file.
+// The mouse messages (and the loss of capture) that the window framework's controls handle, one
+// list for the framework (platform/vcl) and for the Win32 backend, which hands exactly these to
+// it. The message names come from whoever includes this: windows_types.h, or the SDK's
+// <windows.h> inside platform/win32, the two never meeting in one file.
 #pragma once
 
 namespace platform {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "tests/win32/probe/win32_probe.h"
 #include "platform/win32/win32_sdk.h"
 #include "platform/windows_api.h"
+#include "tests/win32/probe/win32_probe.h"
 
 namespace {
 

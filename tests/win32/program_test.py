@@ -23,6 +23,16 @@ from waiting import wait_for  # noqa: E402  (the shared helper, found beside the
 # The captions, for the version the build gives (--version).
 CAPTION = None
 FPS_CAPTION = None
+
+
+def configure(args):
+    """Takes the command line's arguments; the captions come from the build's version."""
+    global ARGS, CAPTION, FPS_CAPTION
+    ARGS = args
+    CAPTION = "Tallivox (by Orvendel) version " + args.version
+    FPS_CAPTION = re.compile("^" + re.escape(CAPTION) + r"\. FPS: (\d+)$")
+
+
 MARKER = "planted-opengl32-loaded.txt"
 CLIENT = (604, 422)
 ARGS = None
@@ -453,6 +463,5 @@ if __name__ == "__main__":
                         help="the sizes in tallivox.ico, comma-separated")
     parser.add_argument("--version", required=True, help="the version the build gives")
     ARGS, rest = parser.parse_known_args()
-    CAPTION = "Tallivox (by Orvendel) version " + ARGS.version
-    FPS_CAPTION = re.compile("^" + re.escape(CAPTION) + r"\. FPS: (\d+)$")
+    configure(ARGS)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

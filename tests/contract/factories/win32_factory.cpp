@@ -6,8 +6,8 @@
 
 #include "../backend_under_test.h"
 #include "platform/win32/win32_backend.h"
-#include "watchdog.h"
 #include "tests/win32/probe/win32_probe.h"
+#include "watchdog.h"
 
 namespace {
 
