@@ -449,55 +449,60 @@ def reference_renderer(text, key="renderer"):
     return None
 
 
-def callgrind_own_costs(text, program):
-    """What each function of the executable `program` costs itself in a callgrind dump: its own
-    instructions plus the inclusive count of its calls into other objects (libraries, the
-    driver), but not of its calls to the program's other functions. [(own, function)], largest
-    first. Unlike the inclusive count, this points at the function that makes a costly call
-    rather than at every function above it."""
-    names = {"ob": {}, "fn": {}}
-    own = {}
-    current_ob = current_fn = None
-    call_ob = None
-    pending_call = False  # the next cost line is a call's inclusive cost
-    call_outside = False
-
-    def name(kind, value):
-        value = value.strip()
-        if value.startswith("("):
-            key, _, rest = value.partition(")")
-            rest = rest.strip()
-            if rest:
-                names[kind][key] = rest
-            return names[kind].get(key, key)
-        return value
-
+def _callgrind_lines(text):
+    """The lines of a callgrind dump that the readers below use, in order: ("cost", n) for a cost
+    line (n: its first event's count), and (key, value) for ob, cob, fn, cfn and calls lines, with
+    compressed names ("(3) name" the first time, "(3)" after) written out."""
+    names = {"ob": {}, "fn": {}}  # cob shares ob's numbers, cfn shares fn's
     for line in text.splitlines():
         if not line:
             continue
         head = line[0]
         if head.isdigit() or head in "+-*":
             fields = line.split()
-            cost = int(fields[1]) if len(fields) > 1 else 0
+            yield "cost", int(fields[1]) if len(fields) > 1 else 0
+            continue
+        key, _, value = line.partition("=")
+        if key in ("ob", "cob", "fn", "cfn"):
+            table = names["ob" if key in ("ob", "cob") else "fn"]
+            value = value.strip()
+            if value.startswith("("):
+                number, _, rest = value.partition(")")
+                if rest.strip():
+                    table[number] = rest.strip()
+                value = table.get(number, number)
+            yield key, value
+        elif key == "calls":
+            yield key, value
+
+
+def callgrind_own_costs(text, program):
+    """What each function of the executable `program` costs itself in a callgrind dump: its own
+    instructions plus the inclusive count of its calls into other objects (libraries, the
+    driver), but not of its calls to the program's other functions. [(own, function)], largest
+    first. Unlike the inclusive count, this points at the function that makes a costly call
+    rather than at every function above it."""
+    own = {}
+    current_ob = current_fn = None
+    call_ob = None
+    pending_call = False  # the next cost line is a call's inclusive cost
+    call_outside = False
+    for key, value in _callgrind_lines(text):
+        if key == "cost":
             mine = current_ob == program
             if pending_call:
                 pending_call = False
                 if mine and call_outside:
-                    own[current_fn] = own.get(current_fn, 0) + cost
+                    own[current_fn] = own.get(current_fn, 0) + value
             elif mine:
-                own[current_fn] = own.get(current_fn, 0) + cost
-            continue
-        key, _, value = line.partition("=")
-        if key == "ob":
-            current_ob = name("ob", value)
+                own[current_fn] = own.get(current_fn, 0) + value
+        elif key == "ob":
+            current_ob = value
         elif key == "fn":
-            current_fn = name("fn", value)
+            current_fn = value
             call_ob = None
         elif key == "cob":
-            call_ob = name("ob", value)
-        elif key == "cfn" or key == "cfi" or key == "cfl":
-            if key == "cfn":
-                name("fn", value)
+            call_ob = value
         elif key == "calls":
             pending_call = True
             call_outside = (call_ob if call_ob is not None else current_ob) != program
@@ -519,41 +524,26 @@ def callgrind_outside(text, inside):
     Returns (instructions outside, {outside object: its own instructions less the inclusive cost
     of the part's calls into it}); the second is a rough split (callgrind's per-object counts
     have no call context): an object the part calls through reads low, down to 0."""
-    names = {}
     own = {}  # object -> own instructions
     entered = 0  # inclusive cost of calls from outside into the part
     on_behalf = {}  # outside object -> inclusive cost of calls from the part into it
     current = call_target = None
     pending = False
-    for line in text.splitlines():
-        if not line:
-            continue
-        head = line[0]
-        if head.isdigit() or head in "+-*":
-            fields = line.split()
-            cost = int(fields[1]) if len(fields) > 1 else 0
+    for key, value in _callgrind_lines(text):
+        if key == "cost":
             if pending:
                 pending = False
                 target = call_target if call_target is not None else current
                 if not inside(current) and inside(target):
-                    entered += cost
+                    entered += value
                 elif inside(current) and not inside(target):
-                    on_behalf[target] = on_behalf.get(target, 0) + cost
+                    on_behalf[target] = on_behalf.get(target, 0) + value
             else:
-                own[current] = own.get(current, 0) + cost
-            continue
-        key, _, value = line.partition("=")
-        if key in ("ob", "cob"):
-            value = value.strip()
-            if value.startswith("("):
-                number, _, rest = value.partition(")")
-                if rest.strip():
-                    names[number] = rest.strip()
-                value = names.get(number, number)
-            if key == "ob":
-                current, call_target = value, None
-            else:
-                call_target = value
+                own[current] = own.get(current, 0) + value
+        elif key == "ob":
+            current, call_target = value, None
+        elif key == "cob":
+            call_target = value
         elif key == "fn":
             call_target = None
         elif key == "calls":

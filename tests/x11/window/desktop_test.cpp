@@ -279,7 +279,9 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
 
   const Atom protocols = AtomNamed("WM_PROTOCOLS");
   const Atom ping = AtomNamed("_NET_WM_PING");
-  auto sendPing = [&](long stamp) {
+  // The ping as a window manager sends it, from the connection given (the box's helper has its
+  // own).
+  auto sendPing = [&](Display* from, long stamp) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = native;
@@ -288,8 +290,8 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
     event.xclient.data.l[0] = static_cast<long>(ping);
     event.xclient.data.l[1] = stamp;
     event.xclient.data.l[2] = static_cast<long>(native);
-    XSendEvent(other_, native, False, NoEventMask, &event);
-    XSync(other_, False);
+    XSendEvent(from, native, False, NoEventMask, &event);
+    XSync(from, False);
   };
   // The reply: the same message, sent to the root window.
   auto replied = [&](long stamp) {
@@ -305,7 +307,7 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
   };
 
   const long stamp = 424242;
-  sendPing(stamp);
+  sendPing(other_, stamp);
   std::vector<UINT> messages;
   bool answered = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -335,16 +337,7 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
     const Window box = x_client::WaitForViewableWindow(own, "Ping box");
     boxSeen = box != 0;
     if (boxSeen) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = native;
-      event.xclient.message_type = protocols;
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(ping);
-      event.xclient.data.l[1] = stamp + 1;
-      event.xclient.data.l[2] = static_cast<long>(native);
-      XSendEvent(own, native, False, NoEventMask, &event);
-      XSync(own, False);
+      sendPing(own, stamp + 1);
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!answeredUnderBox && std::chrono::steady_clock::now() < until) {
         XEvent reply;
