@@ -2,6 +2,7 @@
 #include "test_windows.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace test_support {

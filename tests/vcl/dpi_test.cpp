@@ -3,6 +3,8 @@
 // WM_DPICHANGED.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/vcl/vcl_support.h"
 
 namespace {

@@ -3,7 +3,9 @@
 // GoogleTest (the watchdog's) before Xlib, whose macros (None) would break its declarations.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>

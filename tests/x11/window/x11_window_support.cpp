@@ -1,6 +1,10 @@
 // The X11 window tests' shared helpers (see the header).
 #include "x11_window_support.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "x_client.h"
 
 namespace x11_window_test {
