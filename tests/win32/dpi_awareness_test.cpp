@@ -59,9 +59,14 @@ TEST(DpiAwareness, OnlyAVersion1TopLevelWindowIsAskedToScaleItsFrame) {
     ASSERT_NE(top, nullptr);
     HWND child = Make(WS_CHILD | WS_VISIBLE, top);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(probe::DpiAwareness(top), awareness) << "the window took another awareness";
-    EXPECT_EQ(platform::win32::sdk::NeedsNonClientDpiScaling(top),
-              std::string(awareness) == "per-monitor v1");
+    const std::string taken = probe::DpiAwareness(top);
+    // Wine 10 takes version 2 for a thread but keeps no version in a window: its windows made
+    // under version 2 read as version 1 (and are then asked to scale their frame, which Wine's
+    // EnableNonClientDpiScaling ignores). Windows keeps the two apart.
+    const bool wineVersion1 = probe::UnderWine() && std::string(awareness) == "per-monitor v2" &&
+                              taken == "per-monitor v1";
+    if (!wineVersion1) EXPECT_EQ(taken, awareness) << "the window took another awareness";
+    EXPECT_EQ(platform::win32::sdk::NeedsNonClientDpiScaling(top), taken == "per-monitor v1");
     EXPECT_FALSE(platform::win32::sdk::NeedsNonClientDpiScaling(child));
     CurrentBackend().DestroyWindow(top);
   }

@@ -115,6 +115,11 @@ bool UseThreadDpiAwareness(const std::string& awareness) {
   return false;
 }
 
+bool UnderWine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 std::uint32_t ClassStyle(void* window) {
   return static_cast<std::uint32_t>(::GetClassLongPtrW(static_cast<HWND>(window), GCL_STYLE));
 }

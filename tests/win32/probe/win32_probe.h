@@ -26,6 +26,9 @@ std::string DpiAwareness(void* window);
 // Makes the calling thread's new windows aware as named (one of the four above); false where the
 // system does not know that awareness.
 bool UseThreadDpiAwareness(const std::string& awareness);
+// True under Wine (its ntdll exports wine_get_version), for the few places where a test must
+// accept what Wine does short of Windows.
+bool UnderWine();
 
 std::uint32_t ClassStyle(void* window);
 // SetWindowLongPtrW(GWLP_USERDATA), as any process may do to a window.
