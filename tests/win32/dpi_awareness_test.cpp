@@ -65,7 +65,9 @@ TEST(DpiAwareness, OnlyAVersion1TopLevelWindowIsAskedToScaleItsFrame) {
     // EnableNonClientDpiScaling ignores). Windows keeps the two apart.
     const bool wineVersion1 = probe::UnderWine() && std::string(awareness) == "per-monitor v2" &&
                               taken == "per-monitor v1";
-    if (!wineVersion1) EXPECT_EQ(taken, awareness) << "the window took another awareness";
+    if (!wineVersion1) {
+      EXPECT_EQ(taken, awareness) << "the window took another awareness";
+    }
     EXPECT_EQ(platform::win32::sdk::NeedsNonClientDpiScaling(top), taken == "per-monitor v1");
     EXPECT_FALSE(platform::win32::sdk::NeedsNonClientDpiScaling(child));
     CurrentBackend().DestroyWindow(top);
