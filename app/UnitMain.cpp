@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kFormMainResource = R"(object FormMain: TFormMain
   Left = 0
   Top = 0
-  Caption = 'Tallivox (by Orvendel) version )" TALLIVOX_VERSION R"('
+  Caption = ')" TALLIVOX_CAPTION R"('
   ClientHeight = 422
   ClientWidth = 604
   Color = clBtnFace

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vcl/forms.h"
 #include "tallivox_version.h"
+#include "vcl/forms.h"
 
 class TOpenGLControl;
 
@@ -51,10 +51,9 @@ class TFormMain : public TForm {
 
 extern TFormMain* FormMain;
 
-// The caption before the first measurement closes, and the prefix of the rate caption.
-inline constexpr std::string_view kCaption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
-inline constexpr std::string_view kRateCaptionPrefix =
-    "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: ";
+// The prefix of the caption once a measurement has closed; before, the caption is the bare
+// TALLIVOX_CAPTION.
+inline constexpr std::string_view kRateCaptionPrefix = TALLIVOX_CAPTION ". FPS: ";
 
 // The rate shown for frames counted over seconds: rounded to nearest, halves to even.
 std::int32_t FramesPerSecond(std::int32_t frames, double seconds);

@@ -6,7 +6,7 @@
 #include "app/UnitMain.h"
 #include "app/program_modules.h"
 #include "platform/backend.h"
-#include "platform/vcl/forms.h"
+#include "vcl/forms.h"
 
 int main() {
   std::string problem;

@@ -38,6 +38,9 @@ class Tools:
         self.probe = os.path.join(build, "bench", "bench_probe")
         self.shim = os.path.join(build, "bench", "libtallivox_bench_trace.so")
         self.program = program
+        # The caption the program starts with, as the build writes it from its version.
+        with open(os.path.join(build, "tallivox_caption.txt"), encoding="utf-8") as f:
+            self.caption = f.read().rstrip("\n")
 
     def probe_run(self, *args, timeout=30):
         return subprocess.run([self.probe, *args], capture_output=True, text=True,
@@ -95,7 +98,7 @@ def trace_capacity(seconds):
 
 def find_window(tools, kind, process, timeout=20.0):
     """The window of the launched process; None when none shows up or the process ends."""
-    how = ["--pid", str(process.pid)] if kind == "reference" else ["--name", ba.PROGRAM_CAPTION]
+    how = ["--pid", str(process.pid)] if kind == "reference" else ["--name", tools.caption]
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and process.poll() is None:
         found = tools.probe_run("find", *how, "--timeout", "0.5")

@@ -7,7 +7,6 @@ import re
 import statistics
 
 FPS_CAPTION = re.compile(r"\. FPS: (-?\d+)$")
-PROGRAM_CAPTION = "Tallivox (by Orvendel) version 0.03"
 
 
 class Trace:

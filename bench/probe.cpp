@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "block_digits.h"
-#include "x_client.h"
+#include "harness/block_digits.h"
+#include "harness/x_client.h"
 
 namespace {
 
@@ -169,21 +169,22 @@ int Resize(Display* display, Window window, int width, int height) {
 int ReadNumber(Display* display, Window window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return 1;
-  const int boxes = (attributes.width - 10) / bench::kAdvance;
-  const int height = bench::kRows * bench::kCell;
+  const int boxes = (attributes.width - 10) / harness::kAdvance;
+  const int height = harness::kRows * harness::kCell;
   if (boxes <= 0 || attributes.height < 10 + height) return 1;
-  XImage* image = XGetImage(display, window, 10, 10, static_cast<unsigned>(boxes * bench::kAdvance),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display, window, 10, 10, static_cast<unsigned>(boxes * harness::kAdvance),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return 1;
   std::string number;
   bool valid = true;
   for (int box = 0; box < boxes; ++box) {
     std::string cells;
-    for (int r = 0; r < bench::kRows; ++r) {
-      for (int c = 0; c < bench::kColumns; ++c) {
+    for (int r = 0; r < harness::kRows; ++r) {
+      for (int c = 0; c < harness::kColumns; ++c) {
         const unsigned long pixel =
-            XGetPixel(image, box * bench::kAdvance + c * bench::kCell + bench::kCell / 2,
-                      r * bench::kCell + bench::kCell / 2);
+            XGetPixel(image, box * harness::kAdvance + c * harness::kCell + harness::kCell / 2,
+                      r * harness::kCell + harness::kCell / 2);
         cells += (pixel & 0xffffff) == 0xffffff ? 'O' : ' ';
       }
     }
@@ -191,7 +192,7 @@ int ReadNumber(Display* display, Window window) {
     int digit = -1;
     for (int d = 0; d < 10 && digit < 0; ++d) {
       std::string pattern;
-      for (const char* row : bench::kDigitRows[d]) pattern += row;
+      for (const char* row : harness::kDigitRows[d]) pattern += row;
       if (pattern == cells) digit = d;
     }
     if (digit < 0) valid = false;

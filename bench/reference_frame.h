@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "block_digits.h"
+#include "harness/block_digits.h"
 
 namespace bench {
 
@@ -26,10 +26,10 @@ inline void DrawFrame(std::int64_t frame_number, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   glBegin(GL_QUADS);
   glColor3f(1.0f, 1.0f, 1.0f);
-  ForEachQuad(frame_number, 10, 10, [](int left, int top) {
+  harness::ForEachQuad(frame_number, 10, 10, [](int left, int top) {
     const auto l = static_cast<float>(left), t = static_cast<float>(top);
-    const auto r = static_cast<float>(left + kCell);
-    const auto b = static_cast<float>(top + kCell);
+    const auto r = static_cast<float>(left + harness::kCell);
+    const auto b = static_cast<float>(top + harness::kCell);
     glVertex2f(l, t);
     glVertex2f(r, t);
     glVertex2f(r, b);

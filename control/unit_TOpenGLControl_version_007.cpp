@@ -7,9 +7,9 @@
 
 #include "glapi/binding_chain.h"
 #include "glapi/unit_opengl_api_100_types_version_011.h"
-#include "platform/vcl/dialogs.h"
-#include "platform/vcl/form_resource.h"
 #include "platform/windows_api.h"
+#include "vcl/dialogs.h"
+#include "vcl/form_resource.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "glapi/unit_TOpenGLVersion_version_011.h"
-#include "platform/vcl/controls.h"
 #include "platform/windows_types.h"
+#include "vcl/controls.h"
 
 class TPublisher;
 

@@ -1,5 +1,5 @@
 // The mouse messages (and the loss of capture) that the window framework's controls handle, one
-// list for the framework (platform/vcl) and for the Win32 backend, which hands exactly these to
+// list for the framework (vcl/) and for the Win32 backend, which hands exactly these to
 // it. The message names come from whoever includes this: windows_types.h, or the SDK's
 // <windows.h> inside platform/win32, the two never meeting in one file.
 #pragma once

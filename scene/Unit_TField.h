@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/vcl/classes.h"
+#include "vcl/classes.h"
 
 class TField : public TObject {
  public:

@@ -12,13 +12,13 @@ if [ ! -f "$build/compile_commands.json" ]; then
   cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DTALLIVOX_WERROR=ON >/dev/null
 fi
-# The Linux build compiles the x11, fake and vcl parts of the platform; the win32 part is
-# compiled by the mingw-w64 build only, which clang-tidy does not read.
-run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$PWD/(app|scene|control|glapi|platform)/"
+# The Linux build compiles the x11 and fake parts of the platform; the win32 part is compiled by
+# the mingw-w64 build only, which clang-tidy does not read.
+run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$PWD/(app|scene|control|glapi|vcl|platform)/"
 # The tests and the benchmark include the standard headers of what they use, too (see
 # misc-include-cleaner in .clang-tidy), where clang-tidy has that check (17 and later).
 known=$(clang-tidy --list-checks -checks='-*,misc-include-cleaner' 2>/dev/null || true)
 if [[ "$known" == *misc-include-cleaner* ]]; then
   run-clang-tidy -p "$build" -j "$(nproc)" -quiet -checks='-*,misc-include-cleaner' \
-    "$PWD/(tests|bench)/"
+    "$PWD/(tests|bench|harness)/"
 fi

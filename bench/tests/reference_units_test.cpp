@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "block_digits.h"
 #include "frame_rate.h"
+#include "harness/block_digits.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(FrameRate, ZeroCounterFrequencyGivesADefinedRate) {
 
 std::vector<std::pair<int, int>> Quads(std::int64_t value, int x, int y) {
   std::vector<std::pair<int, int>> quads;
-  bench::ForEachQuad(value, x, y, [&](int left, int top) { quads.emplace_back(left, top); });
+  harness::ForEachQuad(value, x, y, [&](int left, int top) { quads.emplace_back(left, top); });
   return quads;
 }
 

@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import bench_analysis as ba  # noqa: E402
 
-CAPTION = ba.PROGRAM_CAPTION
+CAPTION = "Measured program"
 SECOND = 1_000_000_000
 WINDOW = 0x400001
 

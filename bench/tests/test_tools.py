@@ -48,7 +48,7 @@ class Tools(unittest.TestCase):
             return ba.parse_trace(f.read())
 
     def test_every_title_setter_is_recorded_once_and_still_sets_the_title(self):
-        text = "Tallivox (by Orvendel) version 0.03. FPS: 1234"
+        text = "Measured program. FPS: 1234"
         for method, how in [("netwm", "N"), ("wmname", "W"), ("store", "S"),
                             ("wmname-text", "M"), ("utf8props", "P")]:
             with self.subTest(method):

@@ -30,8 +30,8 @@ import win32_analysis as wa  # noqa: E402
 TARGET_RATIO = 0.98
 CLIENT = (604, 422)
 PROGRAM, CHILD, TOP, PAINT, NATIVE = "tallivox", "bare child", "bare top", "paint child", "native"
+# The reference loop's captions; the program's is the build's (bench.Tools).
 CAPTIONS = {
-    PROGRAM: ba.PROGRAM_CAPTION,
     CHILD: "Tallivox Win32 reference loop, GL in a child window",
     TOP: "Tallivox Win32 reference loop, GL in the top-level window",
     PAINT: "Tallivox Win32 reference loop, paint cycle, GL in a child window",
@@ -106,11 +106,12 @@ def run_wine(tools, side, command, seconds, workdir, tag, server):
         launched = time.monotonic_ns()
         process = subprocess.Popen(["wine", *command], stdout=log, stderr=log,
                                    stdin=subprocess.DEVNULL, cwd=workdir, env=env)
+    caption = tools.caption if side == PROGRAM else CAPTIONS[side]
     try:
         deadline = time.monotonic() + 30
         top = None
         while top is None and time.monotonic() < deadline and process.poll() is None:
-            found = tools.probe_run("find", "--name", CAPTIONS[side], "--timeout", "0.5")
+            found = tools.probe_run("find", "--name", caption, "--timeout", "0.5")
             if found.returncode == 0 and found.stdout.strip():
                 top = found.stdout.strip()
         if top is None:

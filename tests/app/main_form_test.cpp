@@ -13,15 +13,15 @@
 #include "control/unit_TOpenGLControl_version_007.h"
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 #include "platform/fake/fake_backend.h"
-#include "platform/vcl/forms.h"
 #include "scene/Unit_TTallivox.h"
 #include "tallivox_version.h"
+#include "vcl/forms.h"
 
 namespace {
 
-const std::string kStart = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
+const std::string kStart = TALLIVOX_CAPTION;
 std::string Rate(int fps) {
-  return "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: " + std::to_string(fps);
+  return TALLIVOX_CAPTION ". FPS: " + std::to_string(fps);
 }
 
 class MainFormTest : public ::testing::Test {

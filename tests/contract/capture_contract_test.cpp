@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "backend_under_test.h"
-#include "platform/vcl/forms.h"
+#include "vcl/forms.h"
 
 namespace {
 

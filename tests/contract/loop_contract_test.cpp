@@ -19,7 +19,7 @@
 
 #include "backend_under_test.h"
 #include "logging_backend.h"
-#include "platform/vcl/forms.h"
+#include "vcl/forms.h"
 #include "watchdog.h"
 
 namespace {

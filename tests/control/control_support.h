@@ -15,8 +15,8 @@
 #include "glapi/binding_chain.h"
 #include "glapi/unit_TOpenGLVersion_version_011.h"
 #include "platform/fake/fake_backend.h"
-#include "platform/vcl/forms.h"
 #include "platform/windows_api.h"
+#include "vcl/forms.h"
 
 class TProbeControl : public TOpenGLControl {
  public:

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/form_resource.h"
 #include "tests/control/control_support.h"
+#include "vcl/form_resource.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "glapi/binding_chain.h"
 #include "glapi/binding_modules.h"
 #include "platform/backend.h"
-#include "platform/vcl/forms.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
+#include "vcl/forms.h"
 
 // Xlib's macros (None, Status, True, ...) would clash with the headers above: it comes last.
 // clang-format off
@@ -28,7 +28,7 @@
 #include <X11/Xutil.h>
 
 #include "watchdog.h"
-#include "x_client.h"
+#include "harness/x_client.h"
 // clang-format on
 
 namespace {

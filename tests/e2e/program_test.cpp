@@ -21,8 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "harness/x_client.h"
 #include "tallivox_version.h"
-#include "x_client.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool Viewable(Display* on, Window window) {
   return XGetWindowAttributes(on, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
-const std::string kCaption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
+const std::string kCaption = TALLIVOX_CAPTION;
 const std::string kRatePrefix = kCaption + ". FPS: ";
 
 // Windows seen while a search walks the tree may go at any moment (a window manager's own, a

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/fake/fake_backend.h"
-#include "platform/vcl/forms.h"
 #include "platform/x11/x11_backend.h"
+#include "vcl/forms.h"
 
 namespace {
 

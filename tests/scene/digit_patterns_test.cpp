@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "bench/block_digits.h"
 #include "digit_table.h"
+#include "harness/block_digits.h"
 #include "scene/Unit_TNumberVisualizer.h"
 
 namespace {
@@ -35,11 +35,11 @@ TEST_F(DigitPatternsTest, TheProgramsPatternsAreThePrintedTable) {
 // The reference loop keeps its own copy so that it shares no code with the program; it must
 // still draw the same cells.
 TEST_F(DigitPatternsTest, TheReferenceLoopsPatternsAreTheProgramsCellByCell) {
-  static_assert(bench::kRows == Unit_TNumberVisualizer::kRows);
-  static_assert(bench::kColumns == Unit_TNumberVisualizer::kColumns);
+  static_assert(harness::kRows == Unit_TNumberVisualizer::kRows);
+  static_assert(harness::kColumns == Unit_TNumberVisualizer::kColumns);
   for (int digit = 0; digit < 10; ++digit)
-    for (int row = 0; row < bench::kRows; ++row) {
-      const std::string reference = bench::kDigitRows[digit][row];
+    for (int row = 0; row < harness::kRows; ++row) {
+      const std::string reference = harness::kDigitRows[digit][row];
       const std::string& program = ProgramRow(digit, row);
       ASSERT_EQ(reference.size(), program.size()) << "digit " << digit << " row " << row;
       for (std::size_t column = 0; column < program.size(); ++column)

@@ -39,7 +39,7 @@ struct LoopBackend : platform::FakeBackend {
 const char* const kMainForm = R"(object Main: TTestForm
   Left = 0
   Top = 0
-  Caption = 'Tallivox (by Orvendel) version )" TALLIVOX_VERSION R"('
+  Caption = ')" TALLIVOX_CAPTION R"('
   ClientHeight = 422
   ClientWidth = 604
   Position = poDesktopCenter
@@ -88,7 +88,7 @@ TEST_F(ApplicationTest, FirstFormIsTheMainFormAndItsWindowCarriesTheTitleAndIsCe
             (std::vector<std::string>{"CreateWindowEx(Tallivox)", "CreateWindowEx(TProbe)",
                                       "CreateWindowEx(TTestForm)"}));
   const auto& Window = Native(Form->Handle());
-  EXPECT_EQ(Window.text, "Tallivox (by Orvendel) version " TALLIVOX_VERSION);
+  EXPECT_EQ(Window.text, TALLIVOX_CAPTION);
   EXPECT_EQ(Window.x, (1024 - 604) / 2);
   EXPECT_EQ(Window.y, (768 - 422) / 2);
   EXPECT_EQ(Window.width, 604);
@@ -97,8 +97,8 @@ TEST_F(ApplicationTest, FirstFormIsTheMainFormAndItsWindowCarriesTheTitleAndIsCe
   EXPECT_EQ(Native(Form->Probe1->Handle()).width, 604);
   EXPECT_EQ(Native(Form->Probe1->Handle()).height, 422);
 
-  Form->SetCaption("Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: 60 \xC3\xBC");
-  EXPECT_EQ(Window.text, "Tallivox (by Orvendel) version " TALLIVOX_VERSION ". FPS: 60 \xC3\xBC");
+  Form->SetCaption(TALLIVOX_CAPTION ". FPS: 60 \xC3\xBC");
+  EXPECT_EQ(Window.text, TALLIVOX_CAPTION ". FPS: 60 \xC3\xBC");
 }
 
 TEST_F(ApplicationTest, RunOffersMessagesBeforeDispatchAndIdlesWithoutWaitingUnlessDone) {

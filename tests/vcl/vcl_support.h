@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/fake/fake_backend.h"
-#include "platform/vcl/controls.h"
-#include "platform/vcl/dialogs.h"
-#include "platform/vcl/form_resource.h"
-#include "platform/vcl/forms.h"
 #include "platform/windows_api.h"
+#include "vcl/controls.h"
+#include "vcl/dialogs.h"
+#include "vcl/form_resource.h"
+#include "vcl/forms.h"
 
 // What happened, in order, across all objects of a test.
 inline std::vector<std::string> gLog;

@@ -13,7 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "x_client.h"
+#include "harness/x_client.h"
 // clang-format on
 
 namespace {

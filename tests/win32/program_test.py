@@ -20,16 +20,16 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from waiting import wait_for  # noqa: E402  (the shared helper, found beside the other tests)
 
-# The captions, for the version the build gives (--version).
+# The captions, from the one the build gives (--caption).
 CAPTION = None
 FPS_CAPTION = None
 
 
 def configure(args):
-    """Takes the command line's arguments; the captions come from the build's version."""
+    """Takes the command line's arguments; the captions come from the build's."""
     global ARGS, CAPTION, FPS_CAPTION
     ARGS = args
-    CAPTION = "Tallivox (by Orvendel) version " + args.version
+    CAPTION = args.caption
     FPS_CAPTION = re.compile("^" + re.escape(CAPTION) + r"\. FPS: (\d+)$")
 
 
@@ -410,6 +410,10 @@ class TallivoxExecutable(WineProgramCase):
                      "OriginalFilename=tallivox.exe"):
             self.assertIn(line, lines)
         manifest = output[output.index("<?xml"):]
+        # The manifest's four numbers are the build's version too (x.yy as x.y.0.0).
+        numbers = [str(int(part)) for part in ARGS.version.split(".")]
+        self.assertIn('name="Orvendel.Tallivox" version="%s"' % ".".join(numbers + ["0", "0"]),
+                      manifest)
         for needle in ('<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">'
                        'true/pm</dpiAware>',
                        '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">'
@@ -462,6 +466,7 @@ if __name__ == "__main__":
     parser.add_argument("--icon-sizes", required=True,
                         help="the sizes in tallivox.ico, comma-separated")
     parser.add_argument("--version", required=True, help="the version the build gives")
+    parser.add_argument("--caption", required=True, help="the caption the build gives")
     ARGS, rest = parser.parse_known_args()
     configure(ARGS)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -71,7 +71,7 @@ if __name__ == "__main__":
     parser.add_argument("--x-client", required=True)
     parser.add_argument("--box-reader", required=True)
     parser.add_argument("--stand-in", required=True, help="the stand-in opengl32.dll")
-    parser.add_argument("--version", required=True, help="the version the build gives")
+    parser.add_argument("--caption", required=True, help="the caption the build gives")
     ARGS, rest = parser.parse_known_args()
     program_test.configure(ARGS)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

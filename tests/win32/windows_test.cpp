@@ -154,9 +154,9 @@ TEST_F(Win32Windows, AWindowsUserDataWrittenFromOutsideDoesNotRedirectItsMessage
 TEST_F(Win32Windows, CaptionsTravelAsUtf16) {
   HWND form = MakeShown(200, 100);
   EXPECT_EQ(probe::WindowText(form), "Tallivox test");
-  const std::string caption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION
-                              ". FPS: 60 \xE2\x80\x93 gr\xC3\xBC\xC3\x9F"
-                              "e \xE2\x82\xAC \xF0\x9F\x8E\xAE";
+  const std::string caption = TALLIVOX_CAPTION
+      ". FPS: 60 \xE2\x80\x93 gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC \xF0\x9F\x8E\xAE";
   ASSERT_EQ(CurrentBackend().SetWindowText(form, caption), TRUE);
   EXPECT_EQ(probe::WindowText(form), caption);
 }

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "../backend_under_test.h"
+#include "harness/x_client.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_window_internal.h"
 #include "watchdog.h"
-#include "x_client.h"
 
 namespace {
 

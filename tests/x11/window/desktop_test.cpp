@@ -15,8 +15,8 @@
 
 #include "platform/x11/x11_backend.h"
 // Xlib (Xatom, Xutil too) after GoogleTest: its macros (None) would break its declarations.
+#include "harness/x_client.h"
 #include "platform/x11/x11_window_internal.h"
-#include "x_client.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The modal message box: its layout, and the real box on the server, found and dismissed by
 // another client while the program waits in MessageBox.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -9,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "harness/x_client.h"
 #include "platform/x11/x11_messagebox_layout.h"
 #include "watchdog.h"
 #include "x11_window_support.h"
-#include "x_client.h"
 
 namespace x11_window_test {
 namespace {

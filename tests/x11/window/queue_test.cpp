@@ -1,11 +1,13 @@
 // The message queue: X events that other clients cause, turned into messages.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "harness/x_client.h"
 #include "x11_window_support.h"
-#include "x_client.h"
 
 namespace x11_window_test {
 namespace {

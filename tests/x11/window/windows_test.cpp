@@ -1,4 +1,6 @@
 // Windows on a real X server: creation, properties, device contexts, size, paint, destruction.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -10,8 +12,8 @@
 
 #include "x11_window_support.h"
 // After gtest, which the support header brings.
+#include "harness/x_client.h"
 #include "tests/x11/test_window.h"
-#include "x_client.h"
 
 namespace x11_window_test {
 namespace {

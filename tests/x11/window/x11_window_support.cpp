@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "x_client.h"
+#include "harness/x_client.h"
 
 namespace x11_window_test {
 

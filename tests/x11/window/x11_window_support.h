@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/x_client.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_window_internal.h"
 #include "test_windows.h"
-#include "x_client.h"
 
 namespace x11_window_test {
 

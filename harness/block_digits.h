@@ -1,12 +1,13 @@
 // The block digits the program draws: 12 x 11 cells per character, each filled cell a 16-pixel
-// quad, characters 192 pixels apart. Kept separate from the program's own code on purpose: the
-// reference loop must not share code with what it measures.
+// quad, characters 192 pixels apart, written out independently of the program's own table: the
+// benchmark's reference loop draws and reads them, and a scene test holds the program's table
+// against them. The reference loop must not share code with what it measures.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-namespace bench {
+namespace harness {
 
 constexpr int kCell = 16;
 constexpr int kColumns = 12;
@@ -165,4 +166,4 @@ void ForEachQuad(std::int64_t value, int x, int y, Quad&& quad) {
   }
 }
 
-}  // namespace bench
+}  // namespace harness

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/classes.h"
-#include "platform/vcl/graphics.h"
 #include "platform/windows_types.h"
+#include "vcl/classes.h"
+#include "vcl/graphics.h"
 
 struct TMessage {
   UINT Msg;

@@ -1,13 +1,13 @@
-#include "platform/vcl/forms.h"
+#include "vcl/forms.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/vcl/dialogs.h"
 #include "platform/windows_api.h"
 
 TApplication* Application = nullptr;
@@ -279,7 +279,13 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleException(const std::exception& Error) {
-  ShowMessagePos(Error.what(), -1, -1);
+  MessageBoxPos(Error.what(), -1, -1);
+}
+
+void TApplication::MessageBoxPos(const std::string& Text, int X, int Y) const {
+  const HWND Owner =
+      mMainForm != nullptr && mMainForm->HandleAllocated() ? mMainForm->Handle() : nullptr;
+  Backend().MessageBox(Owner, Text, Title, X, Y);
 }
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {

@@ -25,8 +25,12 @@ class TObject {
 
   // The class's own name; forms read from a resource must return the class name it names.
   virtual std::string ClassName() const { return "TObject"; }
-  // Runs BeforeDestruction, then deletes the object (which must come from new).
-  void Free();
+  // Runs BeforeDestruction, then deletes the object (which must come from new). Written here, so
+  // that a plain TObject needs no more of the framework than this header.
+  void Free() {
+    BeforeDestruction();
+    delete this;
+  }
   virtual void BeforeDestruction() {}
 };
 

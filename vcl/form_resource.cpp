@@ -1,4 +1,4 @@
-#include "platform/vcl/form_resource.h"
+#include "vcl/form_resource.h"
 
 #include <any>
 #include <cctype>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vcl/controls.h"
+#include "vcl/controls.h"
 
 EFormResourceError::EFormResourceError(int Line, const std::string& Message)
     : std::runtime_error(Line > 0 ? "form resource, line " + std::to_string(Line) + ": " + Message

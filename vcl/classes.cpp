@@ -1,14 +1,9 @@
-#include "platform/vcl/classes.h"
+#include "vcl/classes.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/vcl/form_resource.h"
-
-void TObject::Free() {
-  BeforeDestruction();
-  delete this;
-}
+#include "vcl/form_resource.h"
 
 void TPersistent::PublishProperties(TPublisher&) {}
 

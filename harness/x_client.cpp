@@ -1,5 +1,5 @@
 // What a test or the benchmark asks of the X server as another client would.
-#include "x_client.h"
+#include "harness/x_client.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/vcl/classes.h"
 #include "platform/windows_types.h"
+#include "vcl/classes.h"
 
 // 0x00BBGGRR, or a system colour (0xFF000000 | index), as in the form resource.
 using TColor = std::int32_t;

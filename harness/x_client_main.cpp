@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "x_client.h"
+#include "harness/x_client.h"
 
 int main(int argc, char** argv) {
   char* end = nullptr;

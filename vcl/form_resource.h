@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vcl/classes.h"
+#include "vcl/classes.h"
 
 class EFormResourceError : public std::runtime_error {
  public:

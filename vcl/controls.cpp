@@ -1,4 +1,4 @@
-#include "platform/vcl/controls.h"
+#include "vcl/controls.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +11,10 @@
 
 #include "platform/backend.h"
 #include "platform/mouse_messages.h"
-#include "platform/vcl/form_resource.h"
-#include "platform/vcl/forms.h"
 #include "platform/window_thread.h"
 #include "platform/windows_api.h"
+#include "vcl/form_resource.h"
+#include "vcl/forms.h"
 
 namespace {
 

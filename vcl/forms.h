@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/vcl/classes.h"
-#include "platform/vcl/controls.h"
-#include "platform/vcl/form_resource.h"
-#include "platform/vcl/graphics.h"
+#include "vcl/classes.h"
+#include "vcl/controls.h"
+#include "vcl/form_resource.h"
+#include "vcl/graphics.h"
 
 enum TPosition {
   poDesigned,
@@ -147,6 +147,9 @@ class TApplication : public TComponent {
   // The default handling of an exception that escaped an event handler: a message box with its
   // text; the program goes on.
   void HandleException(const std::exception& E);
+  // A modal box with Text and an OK button, titled with Title and owned by the main form's
+  // window when there is one; X = Y = -1 leaves the placement to the backend.
+  void MessageBoxPos(const std::string& Text, int X, int Y) const;
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
