@@ -32,10 +32,20 @@ export PATH="$fixture/stubs:$PATH"
 script="$fixture/checkout/scripts/debian13.sh"
 tmp=$(realpath /var/tmp)
 archives=/var/cache/tallivox/debian13-apt-archives
+# The fixture's processes: those whose root holds this fixture's token (a real run of the
+# script beside the test has the same paths, but not the token).
+token=$(cat "$fixture/token")
 rooted() {
-  find /proc -mindepth 2 -maxdepth 2 -name root -lname '/var/*' -printf '%h\n' 2>/dev/null |
-    cut -d/ -f3
+  local entry found
+  for entry in /proc/[0-9]*; do
+    found=""
+    read -r found 2>/dev/null <"$entry/root/fixture-token" || true
+    if [ "$found" = "$token" ]; then echo "${entry#/proc/}"; fi
+  done
 }
+# The mounts made since the fixture was laid out (the machine's own are not the test's).
+var_mounts() { awk '$5 ~ "^/var/" { print $1, $5 }' </proc/self/mountinfo; }
+before=$(var_mounts)
 wait_for() {  # a path glob, up to 20 s
   for _ in $(seq 200); do compgen -G "$1" >/dev/null && return 0; sleep 0.1; done
   echo "never appeared: $1" >&2
@@ -43,7 +53,7 @@ wait_for() {  # a path glob, up to 20 s
 }
 ACTION
 for _ in $(seq 50); do [ -z "$(rooted)" ] && break; sleep 0.1; done
-echo "mounts: $(awk '$5 ~ "^/var/" { printf "%s ", $5 }' </proc/self/mountinfo)"
+echo "mounts: $(var_mounts | grep -vxF -e "$before" | cut -d' ' -f2 | tr '\n' ' ')"
 echo "processes: $(rooted | tr '\n' ' ')"
 echo "folders: $(cd "$tmp" && ls -A | tr '\n' ' ')"
 echo "archives: $(ls -A "$archives" 2>/dev/null | tr '\n' ' ')"
@@ -67,8 +77,8 @@ def libraries(program):
     return found
 
 
-def make_base(folder):
-    """A root with bash, env, sleep and touch: enough for the script's chroot."""
+def make_base(folder, token):
+    """A root with bash, env, sleep and touch (enough for the script's chroot), and TOKEN."""
     for name in ["usr/bin", "usr/sbin", "usr/lib", "usr/lib64", "proc", "sys", "dev", "tmp",
                  "root", "etc/apt/sources.list.d", "var/cache/apt/archives", "var/lib/apt/lists"]:
         os.makedirs(os.path.join(folder, name), exist_ok=True)
@@ -79,6 +89,8 @@ def make_base(folder):
             target = os.path.join(folder, path.lstrip("/"))
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copy2(os.path.realpath(path), target)
+    with open(os.path.join(folder, "fixture-token"), "w", encoding="utf-8") as out:
+        out.write(token + "\n")
 
 
 STUB_DEBOOTSTRAP = r"""#!/bin/bash
@@ -108,7 +120,8 @@ class Debian13Script(unittest.TestCase):
     def setUpClass(cls):
         cls.shared = tempfile.mkdtemp(prefix="debian13-test-")
         base = os.path.join(cls.shared, "base")
-        make_base(base)
+        cls.token = os.path.basename(cls.shared)
+        make_base(base, cls.token)
         cls.base_tar = os.path.join(cls.shared, "base.tar")
         with tarfile.open(cls.base_tar, "w") as tar:
             tar.add(base, arcname=".")
@@ -135,6 +148,8 @@ class Debian13Script(unittest.TestCase):
         with open(os.path.join(self.archives, "kept.deb"), "w", encoding="utf-8") as deb:
             deb.write("a package another run downloaded")
         shutil.copy(self.base_tar, os.path.join(self.fixture, "base.tar"))
+        with open(os.path.join(self.fixture, "token"), "w", encoding="utf-8") as out:
+            out.write(self.token + "\n")
         shutil.copy(self.base_tar, os.path.join(self.cache, "debian13-minbase.tar"))
         os.makedirs(os.path.join(self.fixture, "stubs"))
         self.tmp = os.path.join(self.var, "tmp")
