@@ -40,7 +40,7 @@ if [ "$1" = wineboot ]; then mkdir -p "$WINEPREFIX/drive_c/windows/system32"; fi
 """
 STUB_WINESERVER = r"""#!/bin/bash
 echo "wineserver $WINEPREFIX $*" >>"$STUB_LOG/wine.log"
-if [ "$1" = -w ]; then exec sleep 1000; fi
+if [ "$1" = -w ]; then echo $$ >>"$STUB_LOG/wineserver.pids"; exec sleep 1000; fi
 """
 
 
@@ -82,7 +82,7 @@ class Stubs(unittest.TestCase):
             return [int(line) for line in lines if line.strip()]
 
     def kill_stubs(self):
-        for name in ("xvfb.pids", "command.pids"):
+        for name in ("xvfb.pids", "command.pids", "wineserver.pids"):
             for pid in self.pids(name):
                 try:
                     os.kill(pid, signal.SIGKILL)
@@ -176,6 +176,7 @@ class WithWine(Stubs):
         self.assertEqual(wrapper.wait(timeout=10), 143)
         log = self.read_log("wine.log")
         self.assertRegex(log, r"wineserver \S+/prefix -k")
+        self.assertTrue(wait_for(lambda: not alive(self.pids("wineserver.pids")[-1]), seconds=5))
         self.assertNotIn(self.callers_prefix, log)
         self.assertTrue(wait_for(lambda: not alive(self.pids("xvfb.pids")[-1]), seconds=5))
         self.assertEqual(os.listdir(self.tmp), [])
