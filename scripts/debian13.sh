@@ -13,8 +13,10 @@
 #
 # Needs root (debootstrap, chroot and mount do). The base root is kept as a tarball, and the
 # packages that set-up downloads as .deb files, under /var/cache/tallivox (remade when absent);
-# everything else lives in one folder under /var/tmp, removed at the end. Only the commit is
-# tested: uncommitted changes are not in the clone.
+# everything else lives in one folder under /var/tmp, removed at the end. The run goes in mount
+# and PID namespaces of its own, so that no kill leaves its mounts or processes behind, and one
+# run at a time holds the cache (a lock). Only the commit is tested: uncommitted changes are not
+# in the clone.
 set -euo pipefail
 
 deb=""
