@@ -13,19 +13,24 @@
 #
 # Needs root (debootstrap, chroot and mount do). The base root is kept as a tarball, and the
 # packages that set-up downloads as .deb files, under /var/cache/tallivox (remade when absent);
-# everything else lives in one folder under /var/tmp, removed at the end. Only the commit is
-# tested: uncommitted changes are not in the clone.
+# everything else lives in one folder under /var/tmp, removed at the end. The run goes in mount
+# and PID namespaces of its own, so that no kill leaves its mounts or processes behind, and one
+# run at a time holds the cache (a lock). Only the commit is tested: uncommitted changes are not
+# in the clone.
 set -euo pipefail
 
 deb=""
 rebuild_base=0
 keep=0
 command=()
+in_namespace=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --deb) deb="$(realpath -e "${2:?}")"; shift 2 ;;
     --rebuild-base) rebuild_base=1; shift ;;
     --keep) keep=1; shift ;;
+    # Internal: the run itself, inside the namespaces the first invocation made for it.
+    --in-namespace) in_namespace="${2:?}"; shift 2 ;;
     --) shift; command=("$@"); break ;;
     *) echo "usage: debian13.sh [--deb FILE] [--rebuild-base] [--keep] [-- COMMAND...]" >&2
        exit 2 ;;
@@ -35,12 +40,181 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "debian13.sh: needs root (debootstrap, chroot, mount); try: sudo bash $0" >&2
   exit 2
 fi
-cd "$(dirname "$0")/.."
+self="$(realpath -e "$0")"
+cd "$(dirname "$self")/.."
 checkout="$PWD"
 
 cache=/var/cache/tallivox
 base="$cache/debian13-minbase.tar"
 archives="$cache/debian13-apt-archives"
+
+# ---- Checks shared by both halves. Each fails (status 1) when it cannot answer, so that "no
+# answer" never reads as "nothing there", and refuses a folder it could misread.
+
+# A folder we clean must be absolute and plain: mountinfo escapes blanks and the comparisons below
+# must not treat any character as a pattern.
+plain_folder() {
+  [[ "${1:-}" =~ ^/[A-Za-z0-9._/-]+$ && "$1/" != *//* && "$1/" != */./* && "$1/" != */../* &&
+     "$1" != / ]] || {
+    echo "debian13.sh: refusing to clean the folder '${1:-}'" >&2
+    return 1
+  }
+}
+
+# The processes whose root is in FOLDER (a daemon a package started, an Xvfb or wineserver a
+# failed step left, debootstrap's own).
+root_processes() {
+  local folder="$1"
+  plain_folder "$folder" && [ -r /proc/self/root ] || return 1
+  # Processes that end during the walk are no answer to miss, hence no status from find.
+  { find /proc -mindepth 2 -maxdepth 2 -name root -printf '%l\t%h\n' 2>/dev/null || true; } |
+    awk -F '\t' -v folder="$folder/" 'index($1, folder) == 1 { sub("^/proc/", "", $NF); print $NF }'
+}
+
+# The mount points in FOLDER, innermost first (mountinfo's fifth field, blanks escaped as \040).
+folder_mounts() {
+  local folder="$1" table
+  plain_folder "$folder" || return 1
+  if ! table=$(cat /proc/self/mountinfo) || [ -z "$table" ]; then
+    echo "debian13.sh: cannot read the mount table" >&2
+    return 1
+  fi
+  awk -v folder="$folder" 'index($5, folder "/") == 1 {
+      gsub(/\\040/, " ", $5); gsub(/\\011/, "\t", $5); gsub(/\\134/, "\\", $5); print $5
+    }' <<<"$table" | sort -r
+}
+
+# Ends the processes rooted in FOLDER (TERM, then KILL) and unmounts everything in it, innermost
+# first. Never lazily: a busy mount means a survivor, which must be seen, not hidden.
+clear_folder() {
+  local folder="$1" signal pids mounts mount_point
+  for signal in TERM KILL; do
+    pids=$(root_processes "$folder") || return 1
+    [ -n "$pids" ] || break
+    # shellcheck disable=SC2086 # one process id a line
+    kill "-$signal" $pids 2>/dev/null || true
+    sleep 2
+  done
+  for _ in 1 2 3; do
+    mounts=$(folder_mounts "$folder") || return 1
+    [ -n "$mounts" ] || break
+    while IFS= read -r mount_point; do
+      umount "$mount_point" 2>/dev/null || true
+    done <<<"$mounts"
+    sleep 1
+  done
+  pids=$(root_processes "$folder") || return 1
+  mounts=$(folder_mounts "$folder") || return 1
+  if [ -n "$pids$mounts" ]; then
+    echo "debian13.sh: still in $folder: processes ${pids//$'\n'/ } mounts ${mounts//$'\n'/ }" >&2
+    return 1
+  fi
+}
+
+# Removes FOLDER once nothing runs or is mounted in it: a bind mount of the cache would otherwise
+# be emptied through it (it is on the same file system, which --one-file-system does not stop).
+remove_folder() {
+  local folder="$1"
+  clear_folder "$folder" || {
+    echo "debian13.sh: left in place: $folder" >&2
+    return 1
+  }
+  rm -rf --one-file-system "$folder"
+}
+
+# Ignored from here on: a second TERM must not stop a clean-up halfway.
+ignore_signals() { trap '' INT TERM HUP; }
+
+# The first invocation's traps. forward: a TERM or HUP goes on to the run, which cleans up.
+# finish: the folder goes once the namespaces are gone, or stays, marked, with --keep.
+ns_pid=""
+interrupted=0
+forward() {
+  interrupted=1
+  [ -n "$ns_pid" ] || return 0
+  local run
+  run=$(cat "/proc/$ns_pid/task/$ns_pid/children" 2>/dev/null) || run=""
+  if [ -n "$run" ]; then
+    # shellcheck disable=SC2086 # unshare has the run alone as its child
+    kill -TERM $run 2>/dev/null || true
+  else
+    kill -KILL "$ns_pid" 2>/dev/null || true
+  fi
+}
+finish() {
+  local status=$?
+  ignore_signals
+  if [ -n "$ns_pid" ]; then
+    kill -KILL "$ns_pid" 2>/dev/null || true
+    wait "$ns_pid" 2>/dev/null || true
+  fi
+  if [ "$keep" = 1 ] && [ -d "$work/root" ]; then
+    touch "$work/kept"
+    echo "debian13.sh: the root is kept in $work/root"
+  else
+    remove_folder "$work" || status=1
+  fi
+  exit "$status"
+}
+
+# ---- The first invocation: the lock, the folder, and the namespaces the run goes in.
+if [ -z "$in_namespace" ]; then
+  # One run at a time: the runs share the base and the package cache (and apt's lock on it, and
+  # autoclean would delete what another root still needs). Fd 9 goes down to the run, so the
+  # lock lasts as long as any part of it; the root's steps do not get it.
+  mkdir -p "$cache"
+  exec 9>"$cache/lock"
+  if ! flock -n 9; then
+    echo "debian13.sh: another run holds $cache/lock; waiting for it"
+    flock 9
+  fi
+
+  # Folders of earlier runs that were killed too hard to clean up (the namespaces took their
+  # mounts and processes; what was written stays). A kept root stays until its owner removes it.
+  tmp=$(realpath -e /var/tmp)
+  for stale in "$tmp"/tallivox-debian13.*; do
+    if [ ! -d "$stale" ] || [ -L "$stale" ] || [ -e "$stale/kept" ]; then continue; fi
+    echo "debian13.sh: removing $stale, left by an earlier run"
+    remove_folder "$stale" || true
+  done
+
+  # Resolved, as the mount table and /proc name it.
+  work=$(realpath -e "$(mktemp -d "$tmp/tallivox-debian13.XXXXXX")")
+  plain_folder "$work"
+
+  args=(--in-namespace "$work")
+  if [ -n "$deb" ]; then args+=(--deb "$deb"); fi
+  if [ "$rebuild_base" = 1 ]; then args+=(--rebuild-base); fi
+  if [ "${#command[@]}" -gt 0 ]; then args+=(-- "${command[@]}"); fi
+
+  # The run in mount and PID namespaces of its own: however it ends (a SIGKILL or an OOM kill
+  # included), the kernel ends every process in it and drops every mount it made. unshare dies
+  # with this shell (pdeathsig) and the run with unshare (--kill-child).
+  trap finish EXIT
+  # A terminal's Ctrl-C reaches the run as well (same process group), which decides itself.
+  trap 'interrupted=1' INT
+  trap forward TERM HUP
+
+  setpriv --pdeathsig KILL \
+    unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+    bash "$self" "${args[@]}" <&0 &
+  ns_pid=$!
+  while :; do
+    interrupted=0
+    status=0
+    wait "$ns_pid" || status=$?
+    if [ "$interrupted" = 0 ]; then ns_pid=""; break; fi
+  done
+  exit "$status"
+fi
+
+# ---- The run, as process 1 of its own PID namespace, in a mount namespace of its own.
+work="$in_namespace"
+plain_folder "$work"
+if [ "$$" != 1 ]; then
+  echo "debian13.sh: --in-namespace is for the script's own use" >&2
+  exit 2
+fi
 
 # The machine's own Debian mirror and security mirror, read from its apt sources (one-line
 # sources.list files and deb822 .sources files): the first URI serving a suite without, and one
@@ -88,57 +262,20 @@ if [ -z "$mirror" ]; then
   exit 1
 fi
 
-work=""
 root=""
 
-# Every process whose root is in our folder (a daemon a package started, an Xvfb or wineserver a
-# failed step left, debootstrap's own), then every mount in the folder, innermost first; the
-# folder last, and only when nothing is mounted in it any more.
-kill_root_processes() {
-  local signal pid left
-  for signal in TERM KILL; do
-    left=0
-    for pid in $(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$work/*" 2>/dev/null |
-                 cut -d/ -f3); do
-      kill "-$signal" "$pid" 2>/dev/null && left=1
-    done
-    [ "$left" = 1 ] || return 0
-    sleep 2
-  done
-}
-
-root_mounts() {
-  # Mount points are the fifth field of mountinfo, with blanks escaped as \040.
-  awk -v work="$work" 'index($5, work "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
-}
-
+# Whatever ends the run: its processes go and its mounts come off (the kernel would drop them
+# with the namespaces, but a busy mount is worth saying). The first invocation removes the folder.
 cleanup() {
-  local status=$? mount_point
-  trap - EXIT INT TERM
-  if [ -n "$work" ]; then
-    kill_root_processes
-    for _ in 1 2 3; do
-      for mount_point in $(root_mounts); do
-        umount "$mount_point" 2>/dev/null || umount -l "$mount_point" 2>/dev/null || true
-      done
-      [ -z "$(root_mounts)" ] && break
-      sleep 1
-    done
-    if [ -n "$(root_mounts)" ]; then
-      echo "debian13.sh: still mounted, left in place: $(root_mounts | tr '\n' ' ')" >&2
-    elif [ "$keep" = 1 ] && [ -n "$root" ]; then
-      echo "debian13.sh: the root is kept in $root"
-    else
-      rm -rf --one-file-system "$work"
-    fi
-  fi
+  local status=$?
+  ignore_signals
+  clear_folder "$work" || status=1
   exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-work=$(mktemp -d /var/tmp/tallivox-debian13.XXXXXX)
+trap 'exit 129' HUP
 
 # The base root: debootstrap's minbase of trixie, kept as a tarball and remade when a month old
 # (a fresh machine has the current point release). Services never start inside (policy-rc.d),
@@ -160,9 +297,15 @@ if [ "$rebuild_base" = 1 ] || [ ! -f "$base" ] || [ -n "$(find "$base" -mtime +3
   printf '#!/bin/sh\n# No services start in this root.\nexit 101\n' >"$staging/usr/sbin/policy-rc.d"
   chmod 755 "$staging/usr/sbin/policy-rc.d"
   rm -rf "$staging/var/cache/apt/archives"/*.deb "$staging/var/lib/apt/lists"/*
-  tar --numeric-owner -C "$staging" -cf "$base.new" .
+  # debootstrap ignores its own failed unmounts: what it left mounted or running must not go
+  # into the base.
+  clear_folder "$staging" || {
+    echo "debian13.sh: debootstrap left mounts or processes in $staging" >&2
+    exit 1
+  }
+  tar --numeric-owner --one-file-system -C "$staging" -cf "$base.new" .
   mv "$base.new" "$base"
-  rm -rf --one-file-system "$staging"
+  remove_folder "$staging"
 fi
 
 root="$work/root"
@@ -211,7 +354,7 @@ git -C "$root/root/tallivox" checkout -q FETCH_HEAD
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI="$CI"} \
-    /bin/bash -c 'cd /root/tallivox && exec "$@"' in_root "$@"
+    /bin/bash -c 'cd /root/tallivox && exec "$@"' in_root "$@" 9>&-
 }
 
 # Runs one step, timed; the tier stops at the first failure. In the background, so that a TERM

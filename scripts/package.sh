@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 deb_only=0
 if [ "${1:-}" = "--deb" ]; then deb_only=1; fi
 if [ "$deb_only" = 1 ]; then bash scripts/setup.sh; else bash scripts/setup.sh --windows; fi
-mkdir -p dist
+# dist/ holds what this run made and nothing older (CI installs the one .deb in it).
+rm -rf dist
+mkdir dist
 
 # Tests are not part of a package; leaving them out keeps these builds short.
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF -DTALLIVOX_WERROR=ON \

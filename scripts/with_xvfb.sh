@@ -10,8 +10,10 @@
 
 xvfb_pid=""
 xvfb_wm_pid=""
+xvfb_dir=""
+xvfb_command_pid=""
 
-# Stops the manager and the server, if they run.
+# Stops the manager and the server, if they run, and removes their folder.
 xvfb_stop() {
   if [ -n "$xvfb_wm_pid" ]; then
     kill "$xvfb_wm_pid" 2>/dev/null
@@ -23,19 +25,27 @@ xvfb_stop() {
   fi
   xvfb_wm_pid=""
   xvfb_pid=""
+  if [ -n "$xvfb_dir" ]; then rm -rf "$xvfb_dir"; fi
+  xvfb_dir=""
 }
 
 # xvfb_start SCREEN WM OPTIONS: starts the server (and the manager, unless WM is empty) and
 # exports DISPLAY; fails, with the servers stopped, when either does not start.
 xvfb_start() {
-  local screen="$1" wm="$2" options="$3" fifo display="" ready
-  # Xvfb picks a free display number and writes it to the pipe.
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  exec 3<>"$fifo"
-  rm -f "$fifo"
-  # shellcheck disable=SC2086 # the options are words
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset $options >/dev/null 2>&1 &
+  local screen="$1" wm="$2" words=() display="" ready quoted
+  # The options are words, split on blanks and never expanded as file names.
+  read -r -a words <<<"$3"
+  # Xvfb picks a free display number and writes it to the pipe, made in a folder of our own so
+  # that no one else can put a file under its name.
+  xvfb_dir=$(mktemp -d) || return 1
+  if ! mkfifo "$xvfb_dir/display"; then
+    echo "with_xvfb.sh: cannot make a pipe in $xvfb_dir" >&2
+    xvfb_stop
+    return 1
+  fi
+  exec 3<>"$xvfb_dir/display"
+  rm -f "$xvfb_dir/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "${words[@]}" >/dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 20 display <&3 || true
   exec 3<&-
@@ -48,9 +58,11 @@ xvfb_start() {
   [ -n "$wm" ] || return 0
 
   # The manager runs its start-up command once it has finished starting: then it is ready.
-  ready=$(mktemp -u)
+  ready="$xvfb_dir/ready"
+  # openbox splits the start-up command as a shell would: the path goes in single quotes.
+  quoted="'${ready//\'/\'\\\'\'}'"
   case "$wm" in
-    openbox) openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 & ;;
+    openbox) openbox --sm-disable --startup "touch $quoted" >/dev/null 2>&1 & ;;
     *) echo "with_xvfb.sh: unknown window manager $wm" >&2; xvfb_stop; return 2 ;;
   esac
   xvfb_wm_pid=$!
@@ -63,7 +75,15 @@ xvfb_start() {
     xvfb_stop
     return 1
   fi
-  rm -f "$ready"
+}
+
+# A signal to the wrapper: the command has it too, and the servers go at once (a hang-up or a
+# caller's TERM must not leave an Xvfb behind, and Xvfb itself takes a hang-up as a reset).
+xvfb_signal() {
+  trap '' INT TERM HUP
+  if [ -n "$xvfb_command_pid" ]; then kill "-$1" "$xvfb_command_pid" 2>/dev/null; fi
+  xvfb_stop
+  exit "$2"
 }
 
 # The command under a display of its own.
@@ -83,13 +103,19 @@ xvfb_main() {
     return 2
   fi
 
-  # Interrupted (Ctrl-C, or a caller's TERM): the command has the signal too; the servers go.
-  trap 'xvfb_stop; exit 130' INT
-  trap 'xvfb_stop; exit 143' TERM
+  trap xvfb_stop EXIT
+  trap 'xvfb_signal INT 130' INT
+  trap 'xvfb_signal TERM 143' TERM
+  trap 'xvfb_signal HUP 129' HUP
   xvfb_start "$screen" "$wm" "$options" || return $?
 
-  "$@"
+  # In the background, so that a signal is handled now rather than when the command ends; its
+  # standard input stays the caller's.
+  "$@" <&0 &
+  xvfb_command_pid=$!
+  wait "$xvfb_command_pid"
   status=$?
+  xvfb_command_pid=""
   xvfb_stop
   return $status
 }
