@@ -437,7 +437,7 @@ def main():
                     (" (taken under load)" if is_loaded else ""),
             "series": [{
                 "name": size, "labels": {side: side for side in plotted},
-                "caption": f"window {size}", "plotted_round": index,
+                "caption": f"window {size}", "plotted_round": index + 1,
                 "why": f"round {index + 1} of {len(rounds)}: the one whose program / {against} "
                        "mean-rate ratio is the median",
                 "rounds": [{side: dict(bench.timeline(r[side], warmup_ns),
