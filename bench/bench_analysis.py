@@ -292,15 +292,41 @@ T975 = [12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2
         2.056, 2.052, 2.048, 2.045, 2.042]
 BOOTSTRAP_SEED = 19
 BOOTSTRAP_RESAMPLES = 2000
-BOOTSTRAP_BLOCK = 50  # frames; long frames come in runs, so frames are resampled in blocks
+MIN_BLOCKS = 20  # a block bootstrap needs this many blocks to resample from
+
+
+def variance_inflation(values, block):
+    """block * variance of the means of consecutive blocks / variance of the values: about 1 for
+    independent values, larger where long and short values come in runs (the factor by which a
+    mean's variance exceeds what independent values would give)."""
+    means = [statistics.fmean(values[i:i + block])
+             for i in range(0, len(values) - block + 1, block)]
+    spread = statistics.pvariance(values)
+    if len(means) < 2 or spread == 0:
+        return 1.0
+    return block * statistics.pvariance(means) / spread
+
+
+def block_length(values):
+    """The block length for resampling `values`, from the data: over blocks of 1, 2, 4, ... up to
+    at least MIN_BLOCKS blocks, the shortest whose variance inflation comes within 10% (or 0.5,
+    what the estimate wobbles by for independent values) of the largest seen, so that the blocks
+    are long enough to carry the runs of long or short frames."""
+    lengths = [1]
+    while len(values) // (lengths[-1] * 2) >= MIN_BLOCKS:
+        lengths.append(lengths[-1] * 2)
+    inflation = [variance_inflation(values, b) for b in lengths]
+    top = max(inflation)
+    return next(b for b, f in zip(lengths, inflation) if f >= min(0.9 * top, top - 0.5))
 
 
 class Interval:
     """A ratio's estimate and 95% interval, and how it was taken."""
 
-    def __init__(self, value, low, high, method, rounds=()):
+    def __init__(self, value, low, high, method, rounds=(), over_rounds=True):
         self.value, self.low, self.high, self.method = value, low, high, method
         self.rounds = list(rounds)
+        self.over_rounds = over_rounds  # False: from one round's frames, blind to drift
 
     def contains(self, x):
         return self.low <= x <= self.high
@@ -308,6 +334,7 @@ class Interval:
     def as_dict(self):
         return {"value": round(self.value, 5), "low": round(self.low, 5),
                 "high": round(self.high, 5), "method": self.method,
+                "over_rounds": self.over_rounds,
                 "rounds": [None if r is None else round(r, 5) for r in self.rounds]}
 
     def text(self, form=".3f"):
@@ -343,17 +370,21 @@ def _resample(rng, blocks, n):
 
 def interval_by_bootstrap(a_us, b_us, statistic, seed=BOOTSTRAP_SEED):
     """statistic(b) / statistic(a) with a 95% percentile interval from resampling blocks of
-    frames of each sample (fixed seed: the same frames give the same interval). For one round,
-    where there is no spread over rounds to go by."""
+    frames of each sample, each sample's blocks as long as its own runs of long and short frames
+    need (block_length); fixed seed: the same frames give the same interval. It sees only the
+    variation inside one round, never the drift from run to run, so it gives no verdict."""
     rng = random.Random(seed)
-    blocks_a, blocks_b = _blocks(list(a_us), BOOTSTRAP_BLOCK), _blocks(list(b_us), BOOTSTRAP_BLOCK)
+    block_a, block_b = block_length(list(a_us)), block_length(list(b_us))
+    blocks_a, blocks_b = _blocks(list(a_us), block_a), _blocks(list(b_us), block_b)
     ratios = []
     for _ in range(BOOTSTRAP_RESAMPLES):
         ratios.append(statistic(_resample(rng, blocks_b, len(b_us))) /
                       statistic(_resample(rng, blocks_a, len(a_us))))
     ratios.sort()
     return Interval(statistic(b_us) / statistic(a_us), percentile(ratios, 2.5),
-                    percentile(ratios, 97.5), "block bootstrap of one round's frames")
+                    percentile(ratios, 97.5),
+                    f"within one round only, block bootstrap (blocks of {block_a} and {block_b} "
+                    "frames)", over_rounds=False)
 
 
 def percentile_statistic(p):
@@ -371,7 +402,8 @@ def mean_rate(frame_us):
 
 def compare(rounds_a, rounds_b, statistic):
     """The ratio statistic(b) / statistic(a) over paired rounds of frame times (lists of lists),
-    with its 95% interval: over rounds when there are two or more, else by bootstrap."""
+    with its 95% interval: over rounds when there are two or more, else within the one round
+    (an interval that cannot see run-to-run drift and gives no verdict)."""
     pairs = [(a, b) for a, b in zip(rounds_a, rounds_b) if a and b]
     if len(pairs) >= 2:
         return interval_over_rounds([statistic(b) / statistic(a) for a, b in pairs])
@@ -380,10 +412,28 @@ def compare(rounds_a, rounds_b, statistic):
     return None
 
 
-def goal_verdict(interval, target, at_least, loaded):
+ONE_ROUND = "one round cannot see run-to-run drift"
+
+
+def doubts(rounds, loaded_run, contended_rounds):
+    """Why no verdict may be given, for the whole run (every window size alike): fewer than two
+    rounds, a load average above the CPUs, rounds whose processes waited for a CPU."""
+    found = []
+    if rounds < 2:
+        found.append(ONE_ROUND)
+    if loaded_run:
+        found.append("the load average exceeded the CPUs during the run")
+    if contended_rounds:
+        found.append(f"{contended_rounds} round(s) waited for a CPU beyond "
+                     f"{CONTENTION_SHARE:.0%} of their span")
+    return found
+
+
+def goal_verdict(interval, target, at_least, doubted):
     """"met" when the whole interval is on the goal's side of the target, "missed" when it is
-    wholly on the other, "inconclusive" when it straddles the target or the machine was loaded."""
-    if interval is None or loaded:
+    wholly on the other, "inconclusive" when it straddles the target, is not over rounds, or the
+    run is doubted (see doubts)."""
+    if interval is None or doubted or not interval.over_rounds:
         return "inconclusive"
     if at_least:
         return ("met" if interval.low >= target else "missed" if interval.high < target
@@ -392,11 +442,12 @@ def goal_verdict(interval, target, at_least, loaded):
             else "inconclusive")
 
 
-def same_verdict(interval, tolerance, loaded):
+def same_verdict(interval, tolerance, doubted):
     """A loop against itself: "no difference" when the interval holds 1 and is narrow enough to
     have seen a difference of `tolerance` (0.02: 2%), "difference" when it leaves 1 out (the tool
-    measures noise), else "inconclusive"."""
-    if interval is None or loaded:
+    measures noise), else "inconclusive"; always "inconclusive" for a doubted run or an interval
+    not over rounds."""
+    if interval is None or doubted or not interval.over_rounds:
         return "inconclusive"
     if not interval.contains(1.0):
         return "difference"
@@ -408,6 +459,76 @@ def same_verdict(interval, tolerance, loaded):
 def loaded(load_averages, cores):
     """Whether the one-minute load average exceeded the cores at any reading."""
     return any(load > cores for load in load_averages)
+
+
+# Contention, read where it happens: the time a run's threads (and the X server's) spent ready
+# to run but waiting for a CPU, from the kernel's per-task scheduler statistics.
+CONTENTION_SHARE = 0.05  # a round whose waits exceed this share of its span is contended
+
+
+def schedstat_wait_ns(text):
+    """The run-queue wait of one task from /proc/PID/task/TID/schedstat ("on-CPU ns, waiting
+    ns, timeslices"), or None when the line is not of that form."""
+    fields = text.split()
+    if len(fields) < 2 or not fields[1].isdigit():
+        return None
+    return int(fields[1])
+
+
+def waits_grown(before, after):
+    """The wait added between two readings {task id: wait ns} of the same processes: tasks that
+    appeared in between count from 0 (they waited only since), tasks that ended are lost."""
+    return sum(wait - before.get(task, 0) for task, wait in after.items())
+
+
+def contended(wait_ns, span_ns, share=CONTENTION_SHARE):
+    """Whether the waits exceed `share` of the span; None when there is no reading."""
+    if wait_ns is None or not span_ns:
+        return None
+    return wait_ns > share * span_ns
+
+
+def pressure_total_us(text):
+    """The "some" total (microseconds any task waited for a CPU) from /proc/pressure/cpu."""
+    for line in text.splitlines():
+        if line.startswith("some "):
+            for field in line.split()[1:]:
+                key, _, value = field.partition("=")
+                if key == "total" and value.isdigit():
+                    return int(value)
+    return None
+
+
+# Steady state: a window whose halves differ by more than the noise between two runs of the same
+# loop (the A/A run's largest per-round difference) is not steady.
+def halves_ratio(frame_us):
+    """The mean rate of a window's second half (by time) over its first's; None below two frames
+    a half."""
+    total = sum(frame_us)
+    elapsed, split = 0.0, None
+    for i, t in enumerate(frame_us):
+        elapsed += t
+        if elapsed >= total / 2:
+            split = i + 1
+            break
+    first, second = frame_us[:split], frame_us[split:]
+    if len(first) < 2 or len(second) < 2:
+        return None
+    return mean_rate(second) / mean_rate(first)
+
+
+def steady_noise(aa_round_ratios):
+    """The A/A noise: the largest |log| of the per-round rate ratios of a loop against itself;
+    None without any."""
+    logs = [abs(math.log(r)) for r in aa_round_ratios if r]
+    return max(logs) if logs else None
+
+
+def unsteady(ratio, noise):
+    """Whether the halves differ by more than the noise; None when either is unknown."""
+    if ratio is None or noise is None:
+        return None
+    return abs(math.log(ratio)) > noise
 
 
 def encode_times(times_ns, origin_ns):

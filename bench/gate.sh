@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # CI's per-frame gate: the instructions per frame of the program and of the reference loop over
-# the same frames (callgrind, Mesa softpipe, a private display), both printed; fails when the
-# program's exceed the reference's by more than 1%. A deterministic figure, not a timed test.
+# the same frames (callgrind, Mesa softpipe, a private display), both printed with their part
+# outside the renderer; fails when the program's total exceeds the reference's by more than its
+# target, or when its own work outside the renderer does (bench/instructions.py holds both
+# targets, the same ones its report gives). A deterministic figure, not a timed test.
 #
 # usage: bench/gate.sh [BUILD]   BUILD: an existing Release build of the tree to reuse (CI passes
-#                                its Clang build); by default build-bench, configured here
+#                                the package's); by default build-bench, configured here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +17,4 @@ fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target tallivox reference_loop bench_trace_shim \
   >/dev/null
 exec bash scripts/with_xvfb.sh python3 bench/instructions.py --build "$build" \
-  --program "$build/tallivox" --per-frame-only --gate 1.01
+  --program "$build/tallivox" --per-frame-only --gate

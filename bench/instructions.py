@@ -8,8 +8,10 @@ Beside the totals, each side's instructions per frame outside Mesa's renderer (c
 per object; the objects of Mesa's packages are the renderer, everything else is the process and
 its libraries), so that a program's overhead cannot hide inside the renderer's millions.
 
---gate RATIO makes it a check: the status is 1 when the program's instructions per frame exceed
-the reference's by more than RATIO (CI runs it with --per-frame-only --gate 1.01)."""
+Two targets, the same in the report and in the gate: the program's instructions per frame at most
+TOTAL_TARGET times the reference's, and its part outside the renderer (its own work) at most
+OUTSIDE_TARGET times the reference's. --gate makes them a check: the status is 1 when either is
+missed (CI runs it with --per-frame-only --gate)."""
 
 import argparse
 import functools
@@ -23,7 +25,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
 
-TARGET_RATIO = 1.005
+TOTAL_TARGET = 1.005
+OUTSIDE_TARGET = 1.10
 STARTUP_TARGET = 1.01
 SIZE = "604x422"  # the reference's default, the program's client area from its form resource
 CONTRIBUTORS = 8
@@ -87,6 +90,32 @@ def own_contributors(dump, program, limit):
         return ba.callgrind_own_costs(f.read(), os.path.realpath(program))[:limit]
 
 
+def verdict(ratio, target):
+    return f"target <= {target}: {'met' if ratio <= target else 'MISSED'}"
+
+
+def say_per_frame(say, per_frame, outside, frames):
+    """The per-frame ratios against their targets and the split by object; True when a target
+    is missed."""
+    ratio = per_frame["program"] / per_frame["reference"]
+    mine, theirs = outside["program"][0], outside["reference"][0]
+    own = mine / theirs
+    say(f"  ratio program/reference {ratio:.4f} ({verdict(ratio, TOTAL_TARGET)})")
+    say(f"  outside the renderer: program/reference {own:.4f} ({verdict(own, OUTSIDE_TARGET)}), "
+        f"the program {mine - theirs:+,.0f} instructions per frame "
+        f"({(mine - theirs) / per_frame['reference'] * 100:+.3f}% of the reference's total)")
+    say("  by object, instructions per frame outside the renderer (reference, program; each "
+        "object's own less the inclusive cost of the renderer's calls into it, so one that the "
+        "renderer calls through, such as libX11, reads low or 0):")
+    names = set(outside["reference"][1]) | set(outside["program"][1])
+    rows = sorted(names, key=lambda ob: -max(outside["reference"][1].get(ob, 0),
+                                             outside["program"][1].get(ob, 0)))
+    for ob in rows[:CONTRIBUTORS]:
+        a, b = (outside[side][1].get(ob, 0) / frames for side in ("reference", "program"))
+        say(f"    {a:12,.0f} {b:12,.0f}  {os.path.basename(ob or '?')}")
+    return ratio > TOTAL_TARGET or own > OUTSIDE_TARGET
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
@@ -96,8 +125,8 @@ def main():
     parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
     parser.add_argument("--timeout", type=float, default=900.0, help="seconds per run")
     parser.add_argument("--per-frame-only", action="store_true", help="leave out the start-up")
-    parser.add_argument("--gate", type=float, metavar="RATIO",
-                        help="status 1 when program/reference per frame exceeds RATIO")
+    parser.add_argument("--gate", action="store_true",
+                        help="status 1 when a per-frame target is missed")
     parser.add_argument("--out", help="also write the report here")
     args = parser.parse_args()
     if not 0 < args.first < args.last:
@@ -133,26 +162,9 @@ def main():
             outside[side] = (own / frames, objects)
             say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame, of them "
                 f"{own / frames:12,.0f} outside Mesa's renderer")
-        ratio = None
+        missed = len(per_frame) != 2
         if len(per_frame) == 2:
-            ratio = per_frame["program"] / per_frame["reference"]
-            goal = args.gate if args.gate is not None else TARGET_RATIO
-            verdict = "met" if ratio <= goal else "MISSED"
-            say(f"  ratio program/reference {ratio:.4f} (target <= {goal}: {verdict})")
-            mine, theirs = outside["program"][0], outside["reference"][0]
-            say(f"  outside the renderer: program/reference {mine / theirs:.4f}, the program "
-                f"{mine - theirs:+,.0f} instructions per frame "
-                f"({(mine - theirs) / per_frame['reference'] * 100:+.3f}% of the reference's "
-                "total)")
-            say("  by object, instructions per frame outside the renderer (reference, program; each "
-                "object's own less the inclusive cost of the renderer's calls into it, so one "
-                "that the renderer calls through, such as libX11, reads low or 0):")
-            names = set(outside["reference"][1]) | set(outside["program"][1])
-            rows = sorted(names, key=lambda ob: -max(outside["reference"][1].get(ob, 0),
-                                                     outside["program"][1].get(ob, 0)))
-            for ob in rows[:CONTRIBUTORS]:
-                a, b = (outside[side][1].get(ob, 0) / frames for side in ("reference", "program"))
-                say(f"    {a:12,.0f} {b:12,.0f}  {os.path.basename(ob or '?')}")
+            missed = say_per_frame(say, per_frame, outside, frames)
 
         if not args.per_frame_only:
             say("Start-up: instructions from the process's start up to and with its first swap "
@@ -169,8 +181,7 @@ def main():
                 say(f"  {side:<9} {total:16,d} instructions")
             if len(startup) == 2:
                 r = startup["program"][0] / startup["reference"][0]
-                verdict = "met" if r <= STARTUP_TARGET else "MISSED"
-                say(f"  ratio program/reference {r:.4f} (target <= {STARTUP_TARGET}: {verdict})")
+                say(f"  ratio program/reference {r:.4f} ({verdict(r, STARTUP_TARGET)})")
             if "program" in startup:
                 say("  the program's largest own contributors (each function's own instructions "
                     "and its calls into libraries and the driver):")
@@ -182,7 +193,7 @@ def main():
         bench.write_report(args.out, lines)
     if not ok:
         return 1
-    if args.gate is not None and (ratio is None or ratio > args.gate):
+    if args.gate and missed:
         return 1
     return 0
 

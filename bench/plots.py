@@ -53,7 +53,7 @@ def draw(data, out_dir, round_index=None):
         name, labels = series["name"], series["labels"]
         heading = f"{data['title']}: {series['caption']}"
         where = f"{data['where']}; {data['when']}"
-        index = series["plotted_round"] if round_index is None else round_index - 1
+        index = (series["plotted_round"] if round_index is None else round_index) - 1
         why = series["why"] if round_index is None else (
             f"round {index + 1} of {len(series['rounds'])}, as asked")
         runs = series["rounds"][index]

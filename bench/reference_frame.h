@@ -1,6 +1,9 @@
-// The frame both reference loops draw, as the program draws it: the back buffer cleared to black
-// and the frame number in white 16-pixel block digits at (10, 10), in a pixel projection with
-// the origin at the top left. Fixed-function OpenGL 1.1 only, called directly.
+// The frame both reference loops draw, with the same OpenGL calls and state as the program: the
+// back buffer chosen, the viewport and a pixel projection (origin at the top left) set only when
+// the size has changed since the last frame, the buffer cleared to black and the frame number in
+// white 16-pixel block digits at (10, 10). Fixed-function OpenGL 1.1 only, called directly. The
+// renderer's share of the work then matches the program's call for call, so the reference is the
+// floor of both the renderer's and the rest of the frame's work.
 #pragma once
 
 #ifdef _WIN32
@@ -14,14 +17,30 @@
 
 namespace bench {
 
-inline void DrawFrame(std::int64_t frame_number, int width, int height) {
+// The surface's size and whether the viewport and projection still have to follow it.
+struct Surface {
+  int width;
+  int height;
+  bool stale = true;
+
+  void Resize(int new_width, int new_height) {
+    width = new_width;
+    height = new_height;
+    stale = true;
+  }
+};
+
+inline void DrawFrame(std::int64_t frame_number, Surface& surface) {
   glDrawBuffer(GL_BACK);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  if (surface.stale) {
+    glViewport(0, 0, surface.width, surface.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, surface.width, surface.height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    surface.stale = false;
+  }
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glBegin(GL_QUADS);

@@ -1,6 +1,8 @@
-// Reference render loop for the benchmark: the same frame as the program (black clear, frame
-// number in white 16-pixel block digits at (10, 10)), drawn straight through Xlib and GLX with
-// nothing in between, so the program's rate can be judged against what the driver allows.
+// Reference render loop for the benchmark: the same frame as the program (black clear, the
+// number of frames before it in white 16-pixel block digits at (10, 10)), drawn straight through
+// Xlib and GLX with nothing in between, so the program's rate can be judged against what the driver
+// allows. Its pixel format, swap interval and OpenGL calls per frame are the program's, so that the
+// renderer does the same work for both.
 //
 // Usage: reference_loop [WIDTHxHEIGHT]   (client area, default 604x422)
 // Prints "renderer NAME" (GL_RENDERER) and "version TEXT" (GL_VERSION) once, "fps N" each time a
@@ -15,10 +17,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "frame_rate.h"
 #include "reference_frame.h"
@@ -41,6 +45,51 @@ bool ParseSize(const char* text, int* width, int* height) {
   char tail = 0;
   return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width > 0 && *height > 0 &&
          *width <= 16384 && *height <= 16384;
+}
+
+// The program's pixel format: 24 colour bits and nothing besides (no alpha, depth, stencil,
+// accumulation or multisampling), so that the renderer keeps and clears the same buffers. The
+// first such config in the chooser's order, else the chooser's first.
+GLXFBConfig PlainConfig(Display* display, GLXFBConfig* configs, int count) {
+  for (int i = 0; i < count; ++i) {
+    bool plain = true;
+    for (int attribute : {GLX_ALPHA_SIZE, GLX_DEPTH_SIZE, GLX_STENCIL_SIZE, GLX_ACCUM_RED_SIZE,
+                          GLX_ACCUM_ALPHA_SIZE, GLX_SAMPLE_BUFFERS}) {
+      int value = 0;
+      if (glXGetFBConfigAttrib(display, configs[i], attribute, &value) != Success || value != 0) {
+        plain = false;
+      }
+    }
+    if (plain) return configs[i];
+  }
+  return configs[0];
+}
+
+// The swap interval the program asks for (1), through the extension it prefers.
+void SetSwapInterval(Display* display, int screen, GLXDrawable drawable) {
+  const char* extensions = glXQueryExtensionsString(display, screen);
+  const auto has = [extensions](const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (const char* at = extensions; at != nullptr && (at = std::strstr(at, name)) != nullptr;
+         at += length) {
+      if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto address = [](const char* name) {
+    return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name));
+  };
+  if (has("GLX_EXT_swap_control")) {
+    if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(address("glXSwapIntervalEXT"))) {
+      set(display, drawable, 1);
+    }
+  } else if (has("GLX_MESA_swap_control")) {
+    if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(address("glXSwapIntervalMESA"))) {
+      set(1);
+    }
+  }
 }
 
 }  // namespace
@@ -82,6 +131,8 @@ int main(int argc, char** argv) {
                             8,
                             GLX_BLUE_SIZE,
                             8,
+                            GLX_CONFIG_CAVEAT,
+                            GLX_NONE,
                             None};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
@@ -90,7 +141,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 1;
   }
-  const GLXFBConfig config = configs[0];
+  const GLXFBConfig config = PlainConfig(display, configs, count);
   XFree(configs);
   XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
   if (visual == nullptr) {
@@ -129,6 +180,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 1;
   }
+  SetSwapInterval(display, screen, window);
   // What drew the frames, for the report.
   if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
     std::printf("renderer %s\n", reinterpret_cast<const char*>(renderer));
@@ -145,13 +197,15 @@ int main(int argc, char** argv) {
 
   // The interval opens before the first frame, as the program's opens before its window exists.
   bench::FrameRate rate(start, 1000000000);
-  std::int64_t frame_number = 0, swaps = 0;
+  bench::Surface surface{width, height};
+  std::int64_t swaps = 0;
   while (!g_stop) {
     while (XPending(display) > 0) {
       XNextEvent(display, &event);
       if (event.type == ConfigureNotify) {
-        width = event.xconfigure.width;
-        height = event.xconfigure.height;
+        if (event.xconfigure.width != surface.width || event.xconfigure.height != surface.height) {
+          surface.Resize(event.xconfigure.width, event.xconfigure.height);
+        }
       } else if (event.type == ClientMessage &&
                  static_cast<Atom>(event.xclient.data.l[0]) == delete_window) {
         g_stop = 1;
@@ -159,8 +213,9 @@ int main(int argc, char** argv) {
     }
     if (g_stop) break;
 
-    ++frame_number;
-    bench::DrawFrame(frame_number, width, height);
+    // The number of frames shown before this one, as the program draws it: its first frame is
+    // painted when its window appears, before its loop's first step, and shows 0.
+    bench::DrawFrame(swaps, surface);
     std::int32_t fps = 0;
     if (rate.Frame(NowNs(), &fps)) std::printf("fps %d\n", static_cast<int>(fps));
     glFlush();

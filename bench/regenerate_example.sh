@@ -1,33 +1,62 @@
 #!/usr/bin/env bash
 # Regenerates the committed example (bench/example/) and the figures in bench/README.md from a
-# full A/B run (bench/run.sh: the program against the reference loop, with the instruction
-# counts) and a full A/A run (bench/run.sh --against-itself), then shows what changed for a
-# commit. Only on a quiet machine: it refuses when the one-minute load average is 1 or more
-# (--anyway overrides, and the figures then say the load they were taken at). --windows also runs
-# the Windows benchmark under Wine (about five minutes more).
+# full A/A run (bench/run.sh --against-itself: the reference loop against itself, the noise
+# floor) and a full A/B run (bench/run.sh: the program against the reference loop, with the
+# instruction counts, judged by that A/A run's noise), then shows what changed for a commit.
+# Only on a quiet machine: before each run it waits, up to --wait seconds (default 900), for the
+# one-minute load average to fall below 1, and refuses when it does not (--anyway runs regardless;
+# the figures then say the load they were taken at). --windows also runs the Windows benchmark
+# under Wine (about five minutes more).
 #
-# usage: bench/regenerate_example.sh [--anyway] [--windows]      (about ten minutes)
+# usage: bench/regenerate_example.sh [--anyway] [--windows] [--wait SECONDS]  (about ten minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 anyway=0
 windows=0
-for arg in "$@"; do
-  case "$arg" in
-    --anyway) anyway=1 ;;
-    --windows) windows=1 ;;
-    *) echo "usage: bench/regenerate_example.sh [--anyway] [--windows]" >&2; exit 2 ;;
+wait_s=900
+usage="usage: bench/regenerate_example.sh [--anyway] [--windows] [--wait SECONDS]"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --anyway) anyway=1; shift ;;
+    --windows) windows=1; shift ;;
+    --wait) wait_s="${2:?}"; shift 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-load=$(cut -d' ' -f1 /proc/loadavg)
-if [ "$anyway" = 0 ] && ! awk -v l="$load" 'BEGIN { exit !(l < 1) }'; then
-  echo "bench: the load average is $load; the example is taken below 1 (--anyway overrides)" >&2
-  exit 1
+if ! [[ "$wait_s" =~ ^[0-9]+$ ]]; then
+  echo "$usage" >&2
+  exit 2
 fi
 
-bash bench/run.sh
+# Waits for a quiet machine (a one-minute load average below 1), at most $wait_s seconds.
+quiet() {
+  local waited=0 load
+  while :; do
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    awk -v l="$load" 'BEGIN { exit !(l < 1) }' && return 0
+    if [ "$anyway" = 1 ]; then
+      echo "bench: the load average is $load; running anyway" >&2
+      return 0
+    fi
+    if [ "$waited" -ge "$wait_s" ]; then
+      echo "bench: the load average is still $load after ${waited} s; the example is taken" \
+        "below 1 (--anyway overrides)" >&2
+      return 1
+    fi
+    sleep 15
+    waited=$((waited + 15))
+  done
+}
+
+quiet
 bash bench/run.sh --against-itself
-[ "$windows" = 1 ] && bash bench/windows/run.sh
+quiet
+bash bench/run.sh
+if [ "$windows" = 1 ]; then
+  quiet
+  bash bench/windows/run.sh
+fi
 
 results=bench/results
 example=bench/example

@@ -9,13 +9,15 @@
 #
 # --against-itself runs the reference loop against itself through the same machinery instead (an
 # A/A check: its verdict must be "no difference"), to bench/results/against-itself.*; no counts.
+# The A/B run judges its steady windows by the noise of the latest A/A run (bench/results, else
+# the committed example's).
 #
 # usage: bench/run.sh [--against-itself] [--rounds N] [--seconds S] [--warmup W]
-#        (defaults: 5 rounds, 6 s per run, the first 1 s of each dropped)
+#        (defaults: 6 rounds, in pairs A-B, B-A; 6 s per run, the first 1 s of each dropped)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=5
+rounds=6
 seconds=6
 warmup=1
 itself=0
@@ -53,6 +55,13 @@ extra=()
 if [ "$itself" = 1 ]; then
   out=bench/results/against-itself.txt
   extra=(--against-itself)
+else
+  for noise in bench/results/against-itself.json bench/example/against-itself.json; do
+    if [ -f "$noise" ]; then
+      extra=(--noise "$noise")
+      break
+    fi
+  done
 fi
 # One private display for every run, large enough for 1920x1080 windows.
 bash scripts/with_xvfb.sh --screen 2560x1440x24 \

@@ -24,6 +24,13 @@
 // --dump-before=tallivox_bench_measure_end, the dump holds the instructions of exactly those
 // frames, whatever start-up cost before them. FIRST 0 begins at the process's start (no begin
 // call): 0:1 measures the start-up up to and with the first swap.
+//
+// From swap FIRST on (FIRST > 0), CLOCK_MONOTONIC as the process reads it advances by 1 ms a swap
+// instead of with the wall clock: under callgrind a frame takes a good part of a second of real
+// time, and more on a busy machine, so once-a-second work (a caption's rate, a loop's printed
+// rate) would fall into the measured frames as often as the machine is slow. On this clock both
+// sides see the same 1000 frames a second, whatever the load. A frame that takes more than 5 s of
+// real time lets the excess pass, so that a wait with a deadline inside a frame still ends.
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -75,12 +82,6 @@ std::int64_t g_load_ns = 0;
 // libX11 is recorded once, at the outermost call.
 __attribute__((tls_model("initial-exec"))) thread_local int t_title_depth = 0;
 
-std::int64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 template <typename F>
 F Next(const char* name, std::atomic<F>* cache) {
   F f = cache->load(std::memory_order_relaxed);
@@ -89,6 +90,46 @@ F Next(const char* name, std::atomic<F>* cache) {
     cache->store(f, std::memory_order_relaxed);
   }
   return f;
+}
+
+using ClockGettimeFn = int (*)(clockid_t, timespec*);
+std::atomic<ClockGettimeFn> g_next_clock_gettime{nullptr};
+
+int RealClock(clockid_t clock, timespec* ts) {
+  return Next("clock_gettime", &g_next_clock_gettime)(clock, ts);
+}
+
+std::int64_t ToNs(const timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The trace's times are the wall clock's, never the measured frames' clock below.
+std::int64_t NowNs() {
+  timespec ts{};
+  RealClock(CLOCK_MONOTONIC, &ts);
+  return ToNs(ts);
+}
+
+// The measured frames' clock: its time at the last swap (-1: the real clock is read) and the
+// real time of that swap.
+constexpr std::int64_t kVirtualFrameNs = 1000000;
+constexpr std::int64_t kStallNs = 5000000000;
+std::atomic<std::int64_t> g_virtual_ns{-1};
+std::atomic<std::int64_t> g_virtual_swap_real_ns{0};
+
+// Real time beyond kStallNs since the last swap: what the measured frames' clock lets pass.
+std::int64_t Stalled(std::int64_t real) {
+  const std::int64_t since = real - g_virtual_swap_real_ns.load(std::memory_order_relaxed);
+  return since > kStallNs ? since - kStallNs : 0;
+}
+
+// At each swap from FIRST on: the clock moves on by one frame (and any stall).
+void AdvanceVirtualClock() {
+  const std::int64_t real = NowNs();
+  const std::int64_t before = g_virtual_ns.load(std::memory_order_relaxed);
+  g_virtual_ns.store(before < 0 ? real : before + kVirtualFrameNs + Stalled(real),
+                     std::memory_order_relaxed);
+  g_virtual_swap_real_ns.store(real, std::memory_order_relaxed);
 }
 
 // The swaps of one thread's frame loop are counted; LAST is 0 when nothing is measured.
@@ -329,10 +370,21 @@ TV_MARKER void tallivox_bench_measure_end() {
   std::atomic_signal_fence(std::memory_order_acq_rel);
 }
 
+int clock_gettime(clockid_t clock, timespec* ts) {
+  const int result = RealClock(clock, ts);
+  const std::int64_t virtual_ns = g_virtual_ns.load(std::memory_order_relaxed);
+  if (result != 0 || clock != CLOCK_MONOTONIC || virtual_ns < 0) return result;
+  const std::int64_t now = virtual_ns + Stalled(ToNs(*ts));
+  ts->tv_sec = static_cast<time_t>(now / 1000000000);
+  ts->tv_nsec = static_cast<long>(now % 1000000000);
+  return 0;
+}
+
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   const std::size_t swap = RecordSwap();
   Next("glXSwapBuffers", &g_next_swap)(display, drawable);
   if (g_measure_last == 0) return;
+  if (g_measure_first > 0 && swap >= g_measure_first) AdvanceVirtualClock();
   if (swap == g_measure_first) tallivox_bench_measure_begin();
   if (swap == g_measure_last) {
     tallivox_bench_measure_end();

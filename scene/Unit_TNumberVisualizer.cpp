@@ -152,15 +152,36 @@ const TDigitPattern kDigits[10] = {
 };
 // clang-format on
 
+// The filled cells of one pattern, row by row, left to right: what a frame sends, found once
+// rather than by reading every row of every character in every frame.
+struct TCells {
+  int count = 0;
+  std::array<std::array<std::int8_t, 2>, kRows * kColumns> at;  // (column, row)
+};
+
 // Every code indexes the table directly. The 65,526 codes without a pattern share one empty
 // entry, so the table is one pointer per code rather than 65,536 sets of strings.
 struct TDigitTable {
   TDigitPattern empty;
   std::array<TDigitPattern, 10> digits;
   std::array<const TDigitPattern*, kCodes> entries;
+  std::array<TCells, 10> digitCells;
+  TCells emptyCells;
 };
 
 std::unique_ptr<TDigitTable> DigitPatterns;
+
+TCells CellsOf(const TDigitPattern& pattern) {
+  TCells cells;
+  for (int r = 0; r < kRows; ++r) {
+    const std::string& s = pattern[r];
+    for (std::size_t c = 0; c < s.size() && c < kColumns; ++c) {
+      if (s[c] == 'O')
+        cells.at[cells.count++] = {static_cast<std::int8_t>(c), static_cast<std::int8_t>(r)};
+    }
+  }
+  return cells;
+}
 
 }  // namespace
 
@@ -170,6 +191,7 @@ void Initialization() {
   DigitPatterns->entries.fill(&DigitPatterns->empty);
   for (int digit = 0; digit < 10; ++digit) {
     DigitPatterns->digits[digit] = kDigits[digit];
+    DigitPatterns->digitCells[digit] = CellsOf(kDigits[digit]);
     DigitPatterns->entries[u'0' + digit] = &DigitPatterns->digits[digit];
   }
 }
@@ -184,25 +206,30 @@ const TDigitPattern& PatternOf(char16_t character) {
 
 namespace {
 
+const TCells& FilledCells(char16_t character) {
+  const TDigitPattern* pattern = DigitPatterns->entries[character];
+  if (pattern == &DigitPatterns->empty) return DigitPatterns->emptyCells;
+  return DigitPatterns
+      ->digitCells[static_cast<std::size_t>(pattern - DigitPatterns->digits.data())];
+}
+
 // Positions are computed in 64 bits: a box near the edge of the 32-bit range would overflow
 // there, and OpenGL clips what lies off the surface anyway.
 void SendQuads(std::int64_t x, std::int64_t y, char16_t character) {
-  const TDigitPattern& pattern = *DigitPatterns->entries[character];
-  for (int r = 0; r < kRows; ++r) {
-    const std::string& s = pattern[r];
-    const std::int64_t top = y + std::int64_t{kCellSize} * r;
-    for (std::size_t c = 0; c < s.size(); ++c) {
-      if (s[c] != 'O') continue;
-      const std::int64_t left = x + std::int64_t{kCellSize} * static_cast<std::int64_t>(c);
-      const auto leftF = static_cast<GLfloat>(left);
-      const auto topF = static_cast<GLfloat>(top);
-      const auto rightF = static_cast<GLfloat>(left + kCellSize);
-      const auto bottomF = static_cast<GLfloat>(top + kCellSize);
-      TOpenGLAPIVersion110::glVertex2f(leftF, topF);
-      TOpenGLAPIVersion110::glVertex2f(rightF, topF);
-      TOpenGLAPIVersion110::glVertex2f(rightF, bottomF);
-      TOpenGLAPIVersion110::glVertex2f(leftF, bottomF);
-    }
+  const TCells& cells = FilledCells(character);
+  // The binding does not change while a frame is drawn.
+  const auto vertex = TOpenGLAPIVersion110::glVertex2f;
+  for (int i = 0; i < cells.count; ++i) {
+    const std::int64_t left = x + std::int64_t{kCellSize} * cells.at[i][0];
+    const std::int64_t top = y + std::int64_t{kCellSize} * cells.at[i][1];
+    const auto leftF = static_cast<GLfloat>(left);
+    const auto topF = static_cast<GLfloat>(top);
+    const auto rightF = static_cast<GLfloat>(left + kCellSize);
+    const auto bottomF = static_cast<GLfloat>(top + kCellSize);
+    vertex(leftF, topF);
+    vertex(rightF, topF);
+    vertex(rightF, bottomF);
+    vertex(leftF, bottomF);
   }
 }
 

@@ -55,6 +55,8 @@ xvfb_start() {
     return 1
   fi
   export DISPLAY=":$display"
+  # The benchmark reads the server's CPU wait from its process.
+  export TALLIVOX_XSERVER_PID="$xvfb_pid"
   [ -n "$wm" ] || return 0
 
   # The manager runs its start-up command once it has finished starting: then it is ready.

@@ -284,13 +284,15 @@ class Intervals(unittest.TestCase):
                 for _ in range(count)]
 
     def test_two_samples_of_one_source_show_no_difference(self):
-        for count in (1, 5):  # by bootstrap in one round, over rounds in several
+        for count, verdict in ((1, "inconclusive"), (5, "no difference")):
             with self.subTest(rounds=count):
                 a, b = self.rounds(1, count, 2000), self.rounds(2, count, 2000)
                 interval = ba.compare(a, b, ba.mean_rate)
                 self.assertTrue(interval.contains(1.0), interval.text())
-                self.assertEqual(ba.same_verdict(interval, 0.1, loaded=False), "no difference")
-                self.assertEqual(ba.same_verdict(interval, 0.1, loaded=True), "inconclusive")
+                # One round's interval sees no run-to-run drift: never a verdict from it.
+                self.assertEqual(interval.over_rounds, count > 1)
+                self.assertEqual(ba.same_verdict(interval, 0.1, doubted=False), verdict)
+                self.assertEqual(ba.same_verdict(interval, 0.1, doubted=True), "inconclusive")
 
     def test_a_known_shift_is_found_inside_its_interval(self):
         # Frames 10% longer: a rate ratio of 1/1.1 and a p50 ratio of 1.1.
@@ -300,10 +302,31 @@ class Intervals(unittest.TestCase):
                 rate = ba.compare(a, b, ba.mean_rate)
                 self.assertTrue(rate.contains(1 / 1.1), rate.text())
                 self.assertFalse(rate.contains(1.0), rate.text())
-                self.assertEqual(ba.same_verdict(rate, 0.02, loaded=False), "difference")
                 p50 = ba.compare(a, b, lambda t: ba.percentile(sorted(t), 50))
                 self.assertTrue(p50.contains(1.1), p50.text())
-                self.assertEqual(ba.goal_verdict(rate, 0.98, True, loaded=False), "missed")
+                self.assertEqual(ba.same_verdict(rate, 0.02, doubted=False),
+                                 "difference" if count > 1 else "inconclusive")
+                self.assertEqual(ba.goal_verdict(rate, 0.98, True, doubted=False),
+                                 "missed" if count > 1 else "inconclusive")
+
+    def test_blocks_follow_the_runs_of_long_and_short_frames(self):
+        # Frames in long runs (an AR(1) process, each frame close to the one before): a bootstrap
+        # of single frames would take them as independent and give an interval far too narrow.
+        rng = random.Random(11)
+        level, runs = 0.0, []
+        for _ in range(4000):
+            level = 0.95 * level + rng.gauss(0, 1)
+            runs.append(1000 * math.exp(0.1 * level))
+        independent = [1000 * math.exp(0.1 * rng.gauss(0, 3.2)) for _ in range(4000)]
+        self.assertGreaterEqual(ba.block_length(runs), 16)
+        self.assertLessEqual(ba.block_length(independent), 4)
+        self.assertGreater(ba.variance_inflation(runs, 64), 10)
+        self.assertLess(ba.variance_inflation(independent, 64), 2)
+        # The interval from the chosen blocks is much wider than one from single frames; with
+        # blocks of one frame it would claim the ratio to within a fraction of a percent.
+        wide = ba.interval_by_bootstrap(runs[:2000], runs[2000:], ba.mean_rate)
+        self.assertGreater(wide.high / wide.low, 1.08, wide.text())
+        self.assertIn("blocks of", wide.method)
 
     def test_a_round_just_large_enough_for_its_tail_gives_an_interval(self):
         # 301 frames: blocks of 50 leave one of a single frame; every resample must still have
@@ -329,25 +352,85 @@ class Intervals(unittest.TestCase):
         self.assertIsNone(ba.interval_over_rounds([1.0, None]))
 
     def test_verdicts(self):
-        def at(low, high):
-            return ba.Interval((low + high) / 2, low, high, "made up")
-        cases = [  # (interval, target, at least, loaded, verdict)
+        def at(low, high, over_rounds=True):
+            return ba.Interval((low + high) / 2, low, high, "made up", over_rounds=over_rounds)
+        cases = [  # (interval, target, at least, doubted, verdict)
             (at(0.99, 1.05), 0.98, True, False, "met"),
             (at(0.90, 0.97), 0.98, True, False, "missed"),
             (at(0.95, 1.05), 0.98, True, False, "inconclusive"),
             (at(0.99, 1.05), 0.98, True, True, "inconclusive"),
+            (at(0.99, 1.05, over_rounds=False), 0.98, True, False, "inconclusive"),
             (at(0.90, 1.05), 1.10, False, False, "met"),
             (at(1.12, 1.30), 1.10, False, False, "missed"),
             (None, 0.98, True, False, "inconclusive"),
         ]
-        for interval, target, at_least, is_loaded, verdict in cases:
-            with self.subTest(verdict=verdict, loaded=is_loaded):
-                self.assertEqual(ba.goal_verdict(interval, target, at_least, is_loaded), verdict)
+        for interval, target, at_least, doubted, verdict in cases:
+            with self.subTest(verdict=verdict, doubted=doubted):
+                self.assertEqual(ba.goal_verdict(interval, target, at_least, doubted), verdict)
         self.assertEqual(ba.same_verdict(at(0.99, 1.01), 0.02, False), "no difference")
         self.assertEqual(ba.same_verdict(at(0.90, 1.10), 0.02, False), "inconclusive")
         self.assertEqual(ba.same_verdict(at(1.01, 1.03), 0.02, False), "difference")
-        self.assertTrue(ba.loaded([0.5, 2.5], 2))
-        self.assertFalse(ba.loaded([0.5, 1.9], 2))
+        self.assertEqual(ba.same_verdict(at(1.01, 1.03, over_rounds=False), 0.02, False),
+                         "inconclusive")
+
+    def test_the_load_rule_counts_only_a_load_above_the_cores(self):
+        for loads, cores, expected in [([0.5, 2.5], 2, True), ([0.5, 1.9], 2, False),
+                                       ([2.0], 2, False), ([2.01], 2, True), ([], 2, False)]:
+            with self.subTest(loads=loads):
+                self.assertEqual(ba.loaded(loads, cores), expected)
+
+    def test_doubts_name_every_reason_and_only_those(self):
+        self.assertEqual(ba.doubts(2, False, 0), [])
+        self.assertEqual(ba.doubts(1, False, 0), [ba.ONE_ROUND])
+        found = ba.doubts(1, True, 3)
+        self.assertEqual(len(found), 3)
+        self.assertIn("load average", found[1])
+        self.assertIn("3 round(s)", found[2])
+
+
+class Contention(unittest.TestCase):
+    def test_schedstat_gives_the_wait(self):
+        self.assertEqual(ba.schedstat_wait_ns("123456 7890 12\n"), 7890)
+        self.assertIsNone(ba.schedstat_wait_ns(""))
+        self.assertIsNone(ba.schedstat_wait_ns("12 x 3"))
+
+    def test_waits_grown_counts_new_tasks_from_zero(self):
+        before = {(1, "1"): 100, (1, "2"): 50}
+        after = {(1, "1"): 400, (1, "3"): 30}  # task 2 ended, task 3 began
+        self.assertEqual(ba.waits_grown(before, after), 330)
+
+    def test_a_wait_above_the_share_of_the_span_is_contended(self):
+        span = 6_000_000_000
+        share = ba.CONTENTION_SHARE
+        self.assertFalse(ba.contended(round(share * span), span))
+        self.assertTrue(ba.contended(round(share * span) + 1, span))
+        self.assertIsNone(ba.contended(None, span))
+        self.assertIsNone(ba.contended(10, 0))
+
+    def test_cpu_pressure_total(self):
+        text = ("some avg10=1.50 avg60=0.80 avg300=0.20 total=123456\n"
+                "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n")
+        self.assertEqual(ba.pressure_total_us(text), 123456)
+        self.assertIsNone(ba.pressure_total_us("full avg10=0.00 total=5\n"))
+
+
+class SteadyState(unittest.TestCase):
+    def test_halves_compare_the_rate_of_each_half_by_time(self):
+        # 1 s of 1 ms frames, then 1 s of 2 ms frames: the second half runs at half the rate.
+        frames = [1000.0] * 1000 + [2000.0] * 500
+        self.assertAlmostEqual(ba.halves_ratio(frames), 0.5, places=2)
+        self.assertAlmostEqual(ba.halves_ratio([1000.0] * 1000), 1.0)
+        self.assertIsNone(ba.halves_ratio([1000.0, 1000.0, 1000.0]))
+
+    def test_a_window_is_unsteady_beyond_the_largest_aa_difference(self):
+        noise = ba.steady_noise([1.05, 0.9, 1.02])  # the largest: 0.9
+        self.assertAlmostEqual(noise, abs(math.log(0.9)))
+        self.assertFalse(ba.unsteady(0.91, noise))
+        self.assertFalse(ba.unsteady(1 / 0.91, noise))
+        self.assertTrue(ba.unsteady(0.89, noise))
+        self.assertTrue(ba.unsteady(1.12, noise))
+        self.assertIsNone(ba.unsteady(1.5, None))
+        self.assertIsNone(ba.steady_noise([]))
 
 
 class Misc(unittest.TestCase):

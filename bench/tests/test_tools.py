@@ -159,7 +159,8 @@ class Tools(unittest.TestCase):
             if b"__asan_init" in f.read():
                 self.skipTest("valgrind cannot run a sanitizer build")
         # Twice the frames, about twice the instructions: the start-up before the first
-        # measured swap is left out.
+        # measured swap is left out. The surface is too small to show any digit cell (they start
+        # at (10, 10)), so every frame costs the same whatever number it draws.
         counts = []
         for last in (4, 6):
             with tempfile.TemporaryDirectory() as workdir:
@@ -170,7 +171,7 @@ class Tools(unittest.TestCase):
                     ["valgrind", "--tool=callgrind",
                      "--zero-before=tallivox_bench_measure_begin",
                      "--dump-before=tallivox_bench_measure_end", f"--callgrind-out-file={out}",
-                     REFERENCE, "64x48"], env=env, capture_output=True, text=True, timeout=300)
+                     REFERENCE, "8x8"], env=env, capture_output=True, text=True, timeout=300)
                 self.assertEqual(done.returncode, 0, done.stderr[-2000:])
                 with open(out + ".1") as f:
                     counts.append(ba.callgrind_events(f.read())["Ir"])

@@ -265,7 +265,7 @@ def summary_lines(rounds):
     return lines
 
 
-def main():
+def parse_args():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True,
                         help="Linux build directory with the bench/ targets (probe, shim, loop)")
@@ -278,26 +278,10 @@ def main():
     parser.add_argument("--no-native", action="store_true",
                         help="leave out the Linux reference loop")
     parser.add_argument("--out", help="also write the report here")
-    args = parser.parse_args()
-    # Absolute: the Wine processes run in the work folder and load the shim from there.
-    tools = bench.Tools(os.path.abspath(args.build), args.program)
-    program, reference = os.path.abspath(args.program), os.path.abspath(args.reference)
-    commands = {PROGRAM: [program], CHILD: [reference, "child"], TOP: [reference, "top"],
-                PAINT: [reference, "child-paint"]}
-    sides = [PROGRAM, CHILD, TOP, PAINT] + ([] if args.no_native else [NATIVE])
+    return parser.parse_args()
 
-    lines = []
 
-    def say(text=""):
-        print(text, flush=True)
-        lines.append(text)
-
-    # A persistent server: every launch finds Wine's services already running, as a second
-    # start on Windows finds the system's.
-    subprocess.run(["wineserver", "-p"], check=True)
-    server = wineserver_pid()
-    wine_version = subprocess.run(["wine", "--version"], capture_output=True,
-                                  text=True).stdout.strip()
+def say_header(say, args, sides, wine_version):
     say(f"Tallivox Windows frame-rate benchmark: {args.rounds} rounds of {args.seconds:g} s per "
         f"run, {wine_version}, display {os.environ.get('DISPLAY', '?')}, "
         f"client area {CLIENT[0]}x{CLIENT[1]}")
@@ -313,53 +297,50 @@ def main():
         "the swap cannot be hooked): they include the program's frame, Wine's swap path and the "
         "renderer's present, not the X server's drawing. Native: the swaps.")
     say(f"Machine: {os.cpu_count()} CPUs, {bench.load_average()} at start.")
-
-    rounds = []
-    cores = os.cpu_count() or 1
-    loads, load_before = [os.getloadavg()[0]], os.getloadavg()
-    warmup_ns = round(args.warmup * 1e9)
     say(f"Frame times over a steady-state window of each run: the first {args.warmup:g} s after "
         "the first frame dropped as warm-up, every side's window as long as the shortest run "
         f"allows. Tails as on Linux: p99 and the 1% low need "
         f"{ba.frames_needed(99)} frames, p99.9 {ba.frames_needed(99.9)}; '-(<N)' marks one the "
         "sample cannot carry.")
-    started = datetime.datetime.now(datetime.timezone.utc)
-    with tempfile.TemporaryDirectory(prefix="tallivox-bench-win32-") as workdir:
-        for round_index in range(1, args.rounds + 1):
-            runs = {}
-            for side in wa.rotation(sides, round_index):
-                tag = f"{round_index}-{side.replace(' ', '-')}"
-                if side == NATIVE:
-                    runs[side] = bench.run_one(tools, "reference", "x".join(map(str, CLIENT)),
-                                               False, args.seconds, workdir, tag)
-                    runs[side].side = NATIVE
-                else:
-                    runs[side] = run_wine(tools, side, commands[side], args.seconds, workdir,
-                                          tag, server)
-                loads.append(os.getloadavg()[0])
-            against = PAINT if PAINT in runs else CHILD
-            r = wa.ratio(runs[PROGRAM].fps, runs[against].fps)
-            length, windows = ba.steady_windows(
-                [(runs[side].swaps, runs[side].start_ns(), runs[side].end_ns or 0)
-                 for side in sides], warmup_ns)
-            for side, window in zip(sides, windows):
-                run = runs[side]
-                run.window = window
-                run.frame_us = ba.window_times_us(run.swaps, window)
-                run.distribution = ba.distribution_of(run.frame_us)
-            say()
-            say(f"round {round_index}: program / {against} {bench.fmt(r, '.3f', 6)} by the "
-                f"captions  {bench.load_average()}")
-            for side in sides:
-                say("  " + describe(runs[side]))
-            say(f"  steady windows ({args.warmup:g} s warm-up dropped, then "
-                f"{bench.fmt(length and length / 1e9, '.3f', 1)} s of each):")
-            for side in sides:
-                say("    " + bench.describe_distribution(side, runs[side].distribution))
-            rounds.append(runs)
 
-    loads.append(os.getloadavg()[0])
-    is_loaded = ba.loaded(loads, cores)
+
+def run_round(tools, args, sides, commands, round_index, workdir, server, say):
+    """Every side once, in the round's rotation, with their steady windows settled."""
+    runs = {}
+    for side in wa.rotation(sides, round_index):
+        tag = f"{round_index}-{side.replace(' ', '-')}"
+        if side == NATIVE:
+            runs[side] = bench.run_one(tools, "reference", "x".join(map(str, CLIENT)), False,
+                                       args.seconds, workdir, tag)
+            runs[side].side = NATIVE
+        else:
+            runs[side] = run_wine(tools, side, commands[side], args.seconds, workdir, tag,
+                                  server)
+    against = PAINT if PAINT in runs else CHILD
+    r = wa.ratio(runs[PROGRAM].fps, runs[against].fps)
+    length, windows = ba.steady_windows(
+        [(runs[side].swaps, runs[side].start_ns(), runs[side].end_ns or 0) for side in sides],
+        round(args.warmup * 1e9))
+    for side, window in zip(sides, windows):
+        run = runs[side]
+        run.window = window
+        run.frame_us = ba.window_times_us(run.swaps, window)
+        run.distribution = ba.distribution_of(run.frame_us)
+    say()
+    say(f"round {round_index}: program / {against} {bench.fmt(r, '.3f', 6)} by the "
+        f"captions  {bench.load_average()}")
+    for side in sides:
+        say("  " + describe(runs[side]))
+    say(f"  steady windows ({args.warmup:g} s warm-up dropped, then "
+        f"{bench.fmt(length and length / 1e9, '.3f', 1)} s of each):")
+    for side in sides:
+        say("    " + bench.describe_distribution(side, runs[side].distribution))
+    return runs
+
+
+def judge(say, rounds, sides, loads, cores):
+    """The pooled figures, the interval comparisons and the verdict over all rounds:
+    (pooled, comparisons, verdict, the reasons it is inconclusive)."""
     say()
     say("== medians")
     for line in summary_lines(rounds):
@@ -385,75 +366,122 @@ def main():
     dropped = sum(n for r in rounds for run in r.values() for n in run.dropped.values())
     say(f"trace events dropped (the shim had no room for them): {dropped}")
     rate = comparisons[f"{PROGRAM} / {against}"]["mean_fps"]
-    verdict = ba.goal_verdict(rate, TARGET_RATIO, True, is_loaded)
+    doubts = ba.doubts(len(rounds), ba.loaded(loads, cores), 0)
+    verdict = ba.goal_verdict(rate, TARGET_RATIO, True, bool(doubts))
     say(f"verdict: frame rate against the {against} loop (goal: ratio >= {TARGET_RATIO}) "
-        f"{verdict}" + (f" (inconclusive: the load average, up to {max(loads):.2f}, exceeded the "
-                        f"{cores} CPUs)" if is_loaded else ""))
+        f"{verdict}" + (f" (inconclusive: {'; '.join(doubts)})" if doubts else ""))
     say(f"Machine {bench.load_average()} at the end; the highest one-minute load average read "
         f"during the run: {max(loads):.2f} on {cores} CPUs.")
-    subprocess.run(["wineserver", "-k"], check=False)
+    return pooled, comparisons, verdict, doubts
 
+
+def write_outputs(args, say, lines, found, wine_version, started):
+    """The JSON, the frame times and the plots beside the report."""
+    rounds, sides, loads, load_before, pooled, comparisons, verdict, doubts = found
+    cores = os.cpu_count() or 1
+    is_loaded = ba.loaded(loads, cores)
+    against = PAINT if PAINT in sides else CHILD
+    base = os.path.splitext(os.path.abspath(args.out))[0]
+    out_dir = os.path.dirname(base)
+    renderers = {r[NATIVE].renderer for r in rounds if NATIVE in r} - {None}
+    versions = {r[NATIVE].gl_version for r in rounds if NATIVE in r} - {None}
+    meta = dict(bench.machine_meta(args.build), wine=wine_version,
+                renderer=", ".join(sorted(renderers)) or None,
+                gl_version=", ".join(sorted(versions)) or None,
+                gl_note="renderer and GL version as the native loop reads them on the same "
+                        "display; the Wine sides do not print theirs",
+                load_before=list(load_before), load_after=list(os.getloadavg()),
+                load_max_1min=max(loads), loaded=is_loaded,
+                date=started.strftime("%Y-%m-%dT%H:%M:%SZ"))
+    plotted = [side for side in [PROGRAM, PAINT, CHILD, TOP, NATIVE] if side in sides]
+    index = bench.median_round([wa.ratio(
+        r[PROGRAM].distribution and r[PROGRAM].distribution.mean_fps,
+        r[against].distribution and r[against].distribution.mean_fps) for r in rounds])
+    size = "x".join(map(str, CLIENT))
+    report = {
+        "meta": meta,
+        "settings": {"rounds": args.rounds, "seconds": args.seconds,
+                     "warmup_s": args.warmup, "frame_times": "the renderer's image puts to "
+                     "the OpenGL drawable (Wine's swap cannot be hooked); native: swaps",
+                     "interval": "95%: Student's t over the rounds' log ratios; one round: "
+                                 "within the round only, no verdict"},
+        "sizes": {size: {
+            "rounds": [{"round": i + 1, "order": list(r), "sides": {
+                side: bench.side_record(r[side], args.warmup) for side in sides}}
+                for i, r in enumerate(rounds)],
+            "pooled": {side: pooled[side].as_dict() if pooled[side] else None
+                       for side in sides},
+            "ratios": {label: {name: interval.as_dict() if interval else None
+                               for name, interval in found.items()}
+                       for label, found in comparisons.items()},
+            "verdict": verdict, "inconclusive_because": doubts, "plotted_round": index + 1}},
+        "frame_times": os.path.basename(base) + "-frame-times.json.gz"}
+    warmup_ns = round(args.warmup * 1e9)
+    stored = {
+        "title": "Tallivox under Wine against bare Win32 + WGL loops",
+        "prefix": "windows-",
+        "where": f"{wine_version} on Xvfb, Mesa software rendering; frame times from the "
+                 "renderer's image puts",
+        "when": f"{started.strftime('%Y-%m-%d %H:%M UTC')}, load average up to "
+                f"{max(loads):.2f} on {cores} CPUs" +
+                (" (taken under load)" if is_loaded else ""),
+        "series": [{
+            "name": size, "labels": {side: side for side in plotted},
+            "caption": f"window {size}", "plotted_round": index + 1,
+            "why": f"round {index + 1} of {len(rounds)}: the one whose program / {against} "
+                   "mean-rate ratio is the median",
+            "rounds": [{side: dict(bench.timeline(r[side], warmup_ns),
+                                   figures=bench.side_record(r[side], args.warmup))
+                        for side in plotted} for r in rounds],
+            "pooled": {side: pooled[side].as_dict() if pooled[side] else None
+                       for side in plotted}}]}
+    os.makedirs(out_dir, exist_ok=True)
+    with gzip.open(base + "-frame-times.json.gz", "wt") as f:
+        json.dump(stored, f)
+    with open(base + ".json", "w") as f:
+        json.dump(report, f, indent=1)
+        f.write("\n")
+    plots.draw_or_explain(stored, out_dir, say)
+    bench.write_report(args.out, lines)
+
+
+def main():
+    args = parse_args()
+    # Absolute: the Wine processes run in the work folder and load the shim from there.
+    tools = bench.Tools(os.path.abspath(args.build), args.program)
+    program, reference = os.path.abspath(args.program), os.path.abspath(args.reference)
+    commands = {PROGRAM: [program], CHILD: [reference, "child"], TOP: [reference, "top"],
+                PAINT: [reference, "child-paint"]}
+    sides = [PROGRAM, CHILD, TOP, PAINT] + ([] if args.no_native else [NATIVE])
+
+    lines = []
+
+    def say(text=""):
+        print(text, flush=True)
+        lines.append(text)
+
+    # A persistent server: every launch finds Wine's services already running, as a second
+    # start on Windows finds the system's.
+    subprocess.run(["wineserver", "-p"], check=True)
+    server = wineserver_pid()
+    wine_version = subprocess.run(["wine", "--version"], capture_output=True,
+                                  text=True).stdout.strip()
+    say_header(say, args, sides, wine_version)
+    cores = os.cpu_count() or 1
+    loads, load_before = [os.getloadavg()[0]], os.getloadavg()
+    started = datetime.datetime.now(datetime.timezone.utc)
+    rounds = []
+    with tempfile.TemporaryDirectory(prefix="tallivox-bench-win32-") as workdir:
+        for round_index in range(1, args.rounds + 1):
+            rounds.append(run_round(tools, args, sides, commands, round_index, workdir, server,
+                                    say))
+            loads.append(os.getloadavg()[0])
+    loads.append(os.getloadavg()[0])
+    pooled, comparisons, verdict, doubts = judge(say, rounds, sides, loads, cores)
+    subprocess.run(["wineserver", "-k"], check=False)
     if args.out:
-        base = os.path.splitext(os.path.abspath(args.out))[0]
-        out_dir = os.path.dirname(base)
-        renderers = {r[NATIVE].renderer for r in rounds if NATIVE in r} - {None}
-        versions = {r[NATIVE].gl_version for r in rounds if NATIVE in r} - {None}
-        meta = dict(bench.machine_meta(), wine=wine_version,
-                    renderer=", ".join(sorted(renderers)) or None,
-                    gl_version=", ".join(sorted(versions)) or None,
-                    gl_note="renderer and GL version as the native loop reads them on the same "
-                            "display; the Wine sides do not print theirs",
-                    load_before=list(load_before), load_after=list(os.getloadavg()),
-                    load_max_1min=max(loads), loaded=is_loaded,
-                    date=started.strftime("%Y-%m-%dT%H:%M:%SZ"))
-        plotted = [side for side in [PROGRAM, PAINT, CHILD, TOP, NATIVE] if side in sides]
-        index = bench.median_round([wa.ratio(
-            r[PROGRAM].distribution and r[PROGRAM].distribution.mean_fps,
-            r[against].distribution and r[against].distribution.mean_fps) for r in rounds])
-        report = {
-            "meta": meta,
-            "settings": {"rounds": args.rounds, "seconds": args.seconds,
-                         "warmup_s": args.warmup, "frame_times": "the renderer's image puts to "
-                         "the OpenGL drawable (Wine's swap cannot be hooked); native: swaps",
-                         "interval": "95%: Student's t over the rounds' log ratios"},
-            "sizes": {"x".join(map(str, CLIENT)): {
-                "rounds": [{"round": i + 1, "order": list(r), "sides": {
-                    side: bench.side_record(r[side], args.warmup) for side in sides}}
-                    for i, r in enumerate(rounds)],
-                "pooled": {side: pooled[side].as_dict() if pooled[side] else None
-                           for side in sides},
-                "ratios": {label: {name: interval.as_dict() if interval else None
-                                   for name, interval in found.items()}
-                           for label, found in comparisons.items()},
-                "verdict": verdict}},
-            "frame_times": os.path.basename(base) + "-frame-times.json.gz"}
-        size = "x".join(map(str, CLIENT))
-        stored = {
-            "title": "Tallivox under Wine against bare Win32 + WGL loops",
-            "prefix": "windows-",
-            "where": f"{wine_version} on Xvfb, Mesa software rendering; frame times from the "
-                     "renderer's image puts",
-            "when": f"{started.strftime('%Y-%m-%d %H:%M UTC')}, load average up to "
-                    f"{max(loads):.2f} on {cores} CPUs" +
-                    (" (taken under load)" if is_loaded else ""),
-            "series": [{
-                "name": size, "labels": {side: side for side in plotted},
-                "caption": f"window {size}", "plotted_round": index,
-                "why": f"round {index + 1} of {len(rounds)}: the one whose program / {against} "
-                       "mean-rate ratio is the median",
-                "rounds": [{side: dict(bench.timeline(r[side], warmup_ns),
-                                       figures=bench.side_record(r[side], args.warmup))
-                            for side in plotted} for r in rounds],
-                "pooled": {side: pooled[side].as_dict() if pooled[side] else None
-                           for side in plotted}}]}
-        os.makedirs(out_dir, exist_ok=True)
-        with gzip.open(base + "-frame-times.json.gz", "wt") as f:
-            json.dump(stored, f)
-        with open(base + ".json", "w") as f:
-            json.dump(report, f, indent=1)
-            f.write("\n")
-        plots.draw_or_explain(stored, out_dir, say)
-        bench.write_report(args.out, lines)
+        write_outputs(args, say, lines, (rounds, sides, loads, load_before, pooled, comparisons,
+                                         verdict, doubts), wine_version, started)
 
 
 if __name__ == "__main__":

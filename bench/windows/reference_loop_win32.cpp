@@ -45,13 +45,12 @@ struct Loop {
   SwapInterval swap_interval = nullptr;
   bench::FrameRate rate{0, 1};
   std::int64_t frames = 0;
-  int width = kClientWidth;
-  int height = kClientHeight;
+  bench::Surface surface{kClientWidth, kClientHeight};
 };
 Loop g_loop;
 
 void Frame(HDC dc) {
-  bench::DrawFrame(g_loop.frames + 1, g_loop.width, g_loop.height);
+  bench::DrawFrame(g_loop.frames, g_loop.surface);
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   std::int32_t fps = 0;
@@ -97,8 +96,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 LRESULT CALLBACK GlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      g_loop.width = LOWORD(lparam);
-      g_loop.height = HIWORD(lparam);
+      g_loop.surface.Resize(LOWORD(lparam), HIWORD(lparam));
       return 0;
     case WM_ERASEBKGND:
       return 1;  // every frame covers the whole surface
