@@ -122,6 +122,12 @@ remove_folder() {
   rm -rf --one-file-system "$folder"
 }
 
+# The base root is made when asked, absent, or a month old (a fresh machine has the current
+# point release).
+base_wanted() {
+  [ "$rebuild_base" = 1 ] || [ ! -f "$base" ] || [ -n "$(find "$base" -mtime +30)" ]
+}
+
 # Ignored from here on: a second TERM must not stop a clean-up halfway.
 ignore_signals() { trap '' INT TERM HUP; }
 
@@ -167,6 +173,14 @@ if [ -z "$in_namespace" ]; then
   if ! flock -n 9; then
     echo "debian13.sh: another run holds $cache/lock; waiting for it"
     flock 9
+  fi
+
+  # A new machine has no debootstrap; installed as set-up installs its packages.
+  if base_wanted && ! command -v debootstrap >/dev/null; then
+    echo "debian13.sh: installing debootstrap"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap \
+      >/dev/null
   fi
 
   # Folders of earlier runs that were killed too hard to clean up (the namespaces took their
@@ -277,10 +291,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The base root: debootstrap's minbase of trixie, kept as a tarball and remade when a month old
-# (a fresh machine has the current point release). Services never start inside (policy-rc.d),
-# as in any build root.
-if [ "$rebuild_base" = 1 ] || [ ! -f "$base" ] || [ -n "$(find "$base" -mtime +30)" ]; then
+# The base root: debootstrap's minbase of trixie, kept as a tarball. Services never start inside
+# (policy-rc.d), as in any build root.
+if base_wanted; then
   echo "debian13.sh: making the base root from $mirror"
   mkdir -p "$cache"
   staging="$work/base"
