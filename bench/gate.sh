@@ -4,7 +4,7 @@
 # program's exceed the reference's by more than 1%. A deterministic figure, not a timed test.
 #
 # usage: bench/gate.sh [BUILD]   BUILD: an existing Release build of the tree to reuse (CI passes
-#                                its Clang build); by default build-bench, configured here
+#                                the package's build); by default build-bench, configured here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
