@@ -1,5 +1,4 @@
 // The entry routine.
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -8,12 +7,19 @@
 #include "platform/backend.h"
 #include "vcl/forms.h"
 
+namespace {
+
+// Every failure that stops the program reaches the user one way: a line where they will see it.
+int Fail(const std::string& problem) {
+  platform::CurrentBackend().ReportStartUpFailure("tallivox: " + problem);
+  return 1;
+}
+
+}  // namespace
+
 int main() {
   std::string problem;
-  if (!platform::CurrentBackend().Ready(problem)) {
-    platform::CurrentBackend().ReportStartUpFailure("tallivox: " + problem);
-    return 1;
-  }
+  if (!platform::CurrentBackend().Ready(problem)) return Fail(problem);
 
   FrameworkStartUp();
   ProgramModulesStartUp();
@@ -27,15 +33,10 @@ int main() {
     // The code of the WM_QUIT that ended the loop: 0 when the form was closed.
     status = Application->ExitCode();
     // The loop also ends when the display goes away; the shut-down below still runs.
-    if (!platform::CurrentBackend().Ready(problem)) {
-      std::fprintf(stderr, "tallivox: %s\n", problem.c_str());
-      std::fflush(stderr);
-      status = 1;
-    }
+    if (!platform::CurrentBackend().Ready(problem)) status = Fail(problem);
   } catch (const std::exception& error) {
-    // A fault in the form resource, or a window the system would not create: one clear line.
-    platform::CurrentBackend().ReportStartUpFailure(std::string("tallivox: ") + error.what());
-    status = 1;
+    // A fault in the form resource, or a window the system would not create.
+    status = Fail(error.what());
   }
   ProgramModulesShutDown();
   FrameworkShutDown();

@@ -1,11 +1,11 @@
 #include "app/program_modules.h"
 
+#include "glapi/binding_modules.h"
+
 void ProgramModulesStartUp() {
-  for (const ModuleSteps& module : kProgramModules)
-    if (module.initialization != nullptr) module.initialization();
+  StartUpModules(kProgramModules);
 }
 
 void ProgramModulesShutDown() {
-  for (auto module = kProgramModules.rbegin(); module != kProgramModules.rend(); ++module)
-    if (module->finalization != nullptr) module->finalization();
+  ShutDownModules(kProgramModules);
 }

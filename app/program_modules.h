@@ -10,7 +10,7 @@
 #include "scene/Unit_TNumberVisualizer.h"
 
 // The modules after the binding's.
-inline constexpr std::array<ModuleSteps, 6> kModulesAfterBinding = {{
+inline constexpr auto kModulesAfterBinding = std::to_array<ModuleSteps>({
     {"unit_TOpenGLControl_version_007", &unit_TOpenGLControl_version_007::Initialization,
      &unit_TOpenGLControl_version_007::Finalization},
     {"Unit_TNumberVisualizer", &Unit_TNumberVisualizer::Initialization,
@@ -19,7 +19,7 @@ inline constexpr std::array<ModuleSteps, 6> kModulesAfterBinding = {{
     {"Unit_TTallivox", nullptr, nullptr},
     {"Unit_TProgram", nullptr, nullptr},
     {"UnitMain", nullptr, nullptr},
-}};
+});
 
 // Sized by its two parts, so a longer list of either cannot overrun it.
 inline constexpr std::array<ModuleSteps, kBindingModules.size() + kModulesAfterBinding.size()>

@@ -96,7 +96,54 @@ using TopOfChain = std::tuple_element_t<kBindingChain.size(), binding_chain_deta
 // The version its module marks: the highest the registry records once the binding has started.
 inline constexpr TOpenGLVersion kTopOfChainVersion = kBindingChain.back().version;
 
+// A class's own row, looked up by the class: the routines modules read their predecessor, the way
+// they resolve and the version they mark here instead of writing them again.
+template <class Class>
+struct ChainRow;
+#define TV_CHAIN_ROW_OF(tag, Class, Predecessor, LIST, resolver, version, unit) \
+  template <>                                                                   \
+  struct ChainRow<Class> {                                                      \
+    using Below = Predecessor;                                                  \
+    static constexpr ChainResolver kResolver = ChainResolver::resolver;         \
+    static constexpr TOpenGLVersion kVersion = version;                         \
+  };
+TV_BINDING_CHAIN(TV_CHAIN_ROW_OF)
+
+// One name looked up where a row says: in the library, or through the driver.
+template <ChainResolver Resolver>
+PROC ResolveAs(LPCSTR name) {
+  static_assert(Resolver != ChainResolver::kLibraryThenDriver, "that class resolves by hand");
+  if constexpr (Resolver == ChainResolver::kDriver)
+    return unit_opengl_api_windows_extensions_routines_version_011::ResolveFromDriver(name);
+  else
+    return unit_opengl_api_library_version_011::ResolveFromLibrary(name);
+}
+
+// The Initialize of a class whose list resolves in one way, from its row: the class below first,
+// then every name of LIST looked up the way the row says before any result is tested.
+#define TV_RESOLVE_AS_ROW(name) \
+  name = reinterpret_cast<PFN_##name>(ResolveAs<Row::kResolver>(#name));
+#define TV_INITIALIZE_FROM_ROW(Class, LIST) \
+  InitializeAbove<ChainRow<Class>::Below>(  \
+      mInitialized,                         \
+      [] {                                  \
+        using Row = ChainRow<Class>;        \
+        LIST(TV_RESOLVE_AS_ROW)             \
+      },                                    \
+      [] {                                  \
+        LIST(TV_RETURN_FALSE_IF_NIL)        \
+        return true;                        \
+      })
+
+// The start-up step of a version class's module: its row's version is available.
+template <class Class>
+void MarkRowVersionAvailable() {
+  static_assert(ChainRow<Class>::kVersion != GL_VERSION_NONE, "the row marks no version");
+  OpenGLVersionAvailable[ChainRow<Class>::kVersion] = true;
+}
+
 #undef TV_CHAIN_ROW
+#undef TV_CHAIN_ROW_OF
 #undef TV_CHAIN_COMMA_CLASS
 #undef TV_CHAIN_PREDECESSOR_COMMA
 #undef TV_CHAIN_DERIVES

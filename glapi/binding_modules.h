@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "glapi/binding_chain.h"
 
@@ -11,6 +12,17 @@ struct ModuleSteps {
   void (*initialization)();
   void (*finalization)();
 };
+
+// Runs a module table's start-up steps in order, or its shut-down steps in reverse; a module
+// without a step is passed over.
+inline void StartUpModules(std::span<const ModuleSteps> modules) {
+  for (const ModuleSteps& module : modules)
+    if (module.initialization != nullptr) module.initialization();
+}
+inline void ShutDownModules(std::span<const ModuleSteps> modules) {
+  for (auto module = modules.rbegin(); module != modules.rend(); ++module)
+    if (module->finalization != nullptr) module->finalization();
+}
 
 // The registry and the library first, then the chain's modules in chain order.
 inline constexpr std::array<ModuleSteps, 2 + kBindingChain.size()> kBindingModules = [] {

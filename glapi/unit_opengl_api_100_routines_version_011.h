@@ -1,4 +1,4 @@
-// OpenGL 1.0 entry points: the 48 commands of the core-profile 1.0 block, exported by the library
+// OpenGL 1.0 entry points: the commands of the core-profile 1.0 block, exported by the library
 // itself, so no rendering context is needed.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include "glapi/unit_opengl_api_100_types_version_011.h"
 #include "glapi/unit_opengl_api_windows_core_routines_version_011.h"
 
-// The 48 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL100_LIST(X)      \
   X(glCullFace)               \
   X(glFrontFace)              \

@@ -6,7 +6,7 @@
 #include "glapi/unit_opengl_api_100_routines_version_011.h"
 #include "glapi/unit_opengl_api_110_types_version_011.h"
 
-// The 288 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL110_LIST(X)   \
   X(glDrawArrays)          \
   X(glDrawElements)        \

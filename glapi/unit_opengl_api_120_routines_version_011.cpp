@@ -1,14 +1,14 @@
 #include "glapi/unit_opengl_api_120_routines_version_011.h"
 
-#include "glapi/unit_TOpenGLVersion_version_011.h"
+#include "glapi/binding_chain.h"
 
 bool TOpenGLAPIVersion120::Initialize() {
-  return TV_INITIALIZE_ABOVE(TOpenGLAPIWindowsExtensions, TV_GL120_LIST, TV_RESOLVE_FROM_DRIVER);
+  return TV_INITIALIZE_FROM_ROW(TOpenGLAPIVersion120, TV_GL120_LIST);
 }
 
 namespace unit_opengl_api_120_routines_version_011 {
 void Initialization() {
-  OpenGLVersionAvailable[GL_VERSION_120] = true;
+  MarkRowVersionAvailable<TOpenGLAPIVersion120>();
 }
 void Finalization() {}
 }  // namespace unit_opengl_api_120_routines_version_011

@@ -5,7 +5,7 @@
 #include "glapi/unit_opengl_api_120_types_version_011.h"
 #include "glapi/unit_opengl_api_windows_extensions_routines_version_011.h"
 
-// The 38 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL120_LIST(X)         \
   X(glBlendColor)                \
   X(glBlendEquation)             \

@@ -5,7 +5,7 @@
 #include "glapi/unit_opengl_api_120_routines_version_011.h"
 #include "glapi/unit_opengl_api_130_types_version_011.h"
 
-// The 46 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL130_LIST(X)       \
   X(glActiveTexture)           \
   X(glSampleCoverage)          \

@@ -6,7 +6,7 @@
 #include "glapi/unit_opengl_api_130_routines_version_011.h"
 #include "glapi/unit_opengl_api_140_types_version_011.h"
 
-// The 45 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL140_LIST(X)     \
   X(glBlendFuncSeparate)     \
   X(glMultiDrawArrays)       \

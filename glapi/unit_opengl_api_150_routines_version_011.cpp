@@ -1,14 +1,14 @@
 #include "glapi/unit_opengl_api_150_routines_version_011.h"
 
-#include "glapi/unit_TOpenGLVersion_version_011.h"
+#include "glapi/binding_chain.h"
 
 bool TOpenGLAPIVersion150::Initialize() {
-  return TV_INITIALIZE_ABOVE(TOpenGLAPIVersion140, TV_GL150_LIST, TV_RESOLVE_FROM_DRIVER);
+  return TV_INITIALIZE_FROM_ROW(TOpenGLAPIVersion150, TV_GL150_LIST);
 }
 
 namespace unit_opengl_api_150_routines_version_011 {
 void Initialization() {
-  OpenGLVersionAvailable[GL_VERSION_150] = true;
+  MarkRowVersionAvailable<TOpenGLAPIVersion150>();
 }
 void Finalization() {}
 }  // namespace unit_opengl_api_150_routines_version_011

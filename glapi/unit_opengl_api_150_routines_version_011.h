@@ -6,7 +6,7 @@
 #include "glapi/unit_opengl_api_140_routines_version_011.h"
 #include "glapi/unit_opengl_api_150_types_version_011.h"
 
-// The 20 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL150_LIST(X)    \
   X(glGenQueries)           \
   X(glDeleteQueries)        \

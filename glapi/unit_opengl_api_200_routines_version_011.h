@@ -6,7 +6,7 @@
 #include "glapi/unit_opengl_api_150_routines_version_011.h"
 #include "glapi/unit_opengl_api_200_types_version_011.h"
 
-// The 92 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL200_LIST(X)        \
   X(glBlendEquationSeparate)    \
   X(glDrawBuffers)              \

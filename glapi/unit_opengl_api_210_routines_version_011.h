@@ -6,7 +6,7 @@
 #include "glapi/unit_opengl_api_200_routines_version_011.h"
 #include "glapi/unit_opengl_api_210_types_version_011.h"
 
-// The 9 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL210_LIST(X)          \
   X(glUniformMatrix2x3fv)         \
   X(glUniformMatrix3x2fv)         \

@@ -5,7 +5,7 @@
 #include "glapi/unit_opengl_api_210_routines_version_011.h"
 #include "glapi/unit_opengl_api_300_types_version_011.h"
 
-// The 84 names in resolution order; every one is required.
+// The names in resolution order; every one is required.
 #define TV_GL300_LIST(X)                   \
   X(glIsRenderbuffer)                      \
   X(glBindRenderbuffer)                    \

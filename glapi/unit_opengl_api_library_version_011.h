@@ -39,9 +39,10 @@ FARPROC ResolveFromLibrary(LPCSTR name);
   name = reinterpret_cast<PFN_##name>( \
       unit_opengl_api_library_version_011::ResolveFromLibrary(#name));
 
-// The body of every version class's Initialize: the class below first (initialized when it is
-// not yet), then every lookup of the list before any result is tested; the class's flag is set
-// only when the whole list resolved.
+// The body of a chain class's Initialize: the class below first (initialized when it is not
+// yet), then every lookup of the list before any result is tested; the class's flag is set only
+// when the whole list resolved. TV_INITIALIZE_FROM_ROW (binding_chain.h) fills it in from the
+// class's row.
 template <class Below, class Resolve, class AllResolved>
 bool InitializeAbove(bool& initialized, Resolve resolve, AllResolved allResolved) {
   if (!Below::IsInitialized()) Below::Initialize();
@@ -51,11 +52,3 @@ bool InitializeAbove(bool& initialized, Resolve resolve, AllResolved allResolved
   initialized = true;
   return true;
 }
-// A version class's Initialize over the class below, for its list and the way it resolves it.
-#define TV_INITIALIZE_ABOVE(Below, LIST, RESOLVE) \
-  InitializeAbove<Below>(                         \
-      mInitialized, [] { LIST(RESOLVE) },         \
-      [] {                                        \
-        LIST(TV_RETURN_FALSE_IF_NIL)              \
-        return true;                              \
-      })

@@ -1,8 +1,11 @@
 #include "glapi/unit_opengl_api_windows_extensions_routines_version_011.h"
 
+#include "glapi/binding_chain.h"
+
 bool TOpenGLAPIWindowsExtensions::Initialize() {
-  if (!TOpenGLAPIVersion110::IsInitialized()) TOpenGLAPIVersion110::Initialize();
-  if (!TOpenGLAPIVersion110::IsInitialized()) return false;
+  using Below = ChainRow<TOpenGLAPIWindowsExtensions>::Below;
+  if (!Below::IsInitialized()) Below::Initialize();
+  if (!Below::IsInitialized()) return false;
   TV_RESOLVE_FROM_LIBRARY(wglGetProcAddress)
   // Without the resolver the swap-control names cannot be looked up; they keep their values.
   if (wglGetProcAddress == nullptr) return false;

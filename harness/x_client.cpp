@@ -67,6 +67,21 @@ void SendCloseRequest(Display* display, Window window) {
   XSync(display, False);
 }
 
+void SendButtonEvent(Display* display, Window window, int type, unsigned button, int x, int y,
+                     unsigned state) {
+  XEvent event{};
+  event.xbutton.type = type;
+  event.xbutton.window = window;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.button = button;
+  event.xbutton.state = state;
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.same_screen = True;
+  XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+             &event);
+}
+
 bool WindowManagerRunning(Display* display) {
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   Atom type = 0;

@@ -14,6 +14,11 @@ namespace x_client {
 // the server has taken it.
 void SendCloseRequest(Display* display, Window window);
 
+// Sends the window a mouse-button event (type ButtonPress or ButtonRelease) at (x, y) in it, with
+// the modifier and button `state`, as any client can; not flushed.
+void SendButtonEvent(Display* display, Window window, int type, unsigned button, int x, int y,
+                     unsigned state = 0);
+
 // The window's children, bottom of the stack first; empty when it has none or is gone.
 std::vector<Window> Children(Display* display, Window parent);
 // The window's parent (a window manager's frame, or the root); 0 when the window is gone.

@@ -205,8 +205,9 @@ class Backend {
     return {};
   }
 
-  // Shows a one-line start-up failure where the user will see it: standard error by default,
-  // an error box where a program has no console (Windows).
+  // Shows a one-line failure that stops the program (at start-up, or the display lost while it
+  // ran) where the user will see it: standard error by default, an error box where a program
+  // has no console (Windows).
   virtual void ReportStartUpFailure(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }

@@ -51,7 +51,7 @@ if [ -z "$window" ]; then
 fi
 
 # Wine 9 and later show the control's OpenGL drawing on the screen; Debian 12's wine 8 draws it
-# into an offscreen X window only (see README.md), which is read there.
+# into an offscreen X window only (see docs/windows.md), which is read there.
 wine_on_screen=0
 if [ "$wine" = 1 ] && [ "$(wine --version | sed -n 's/^wine-\([0-9]*\)\..*/\1/p')" -ge 9 ]; then
   wine_on_screen=1

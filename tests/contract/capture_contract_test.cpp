@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "application_pump.h"
 #include "backend_under_test.h"
 #include "vcl/forms.h"
 
@@ -60,16 +61,9 @@ class CaptureContract : public ::testing::TestWithParam<contract::Factory> {
     under_.reset();
   }
 
-  // Takes and dispatches messages until `done` holds or `seconds` have passed; never waits on
-  // the queue itself, so a message that never comes fails the test instead of hanging it.
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      Application->ProcessMessages();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  // Runs the framework's loop until `done` holds or `seconds` have passed.
+  static bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
+    return test_support::PumpApplicationUntil(done, std::chrono::duration<double>(seconds));
   }
 
   std::unique_ptr<contract::BackendUnderTest> under_;

@@ -27,6 +27,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "application_pump.h"
+#include "waiting.h"
 #include "watchdog.h"
 #include "harness/x_client.h"
 // clang-format on
@@ -163,8 +165,7 @@ class ControlOnX : public ::testing::Test {
     ResetBindingForTests();
     gLog.clear();
     FrameworkStartUp();
-    for (const ModuleSteps& Module : kBindingModules)
-      if (Module.initialization != nullptr) Module.initialization();
+    StartUpModules(kBindingModules);
     ASSERT_TRUE(TOpenGLAPILibrary::mLibraryLoaded);
     unit_TOpenGLControl_version_007::Initialization();
     RegisterClass<TApplicationEvents>("TApplicationEvents");
@@ -173,8 +174,7 @@ class ControlOnX : public ::testing::Test {
 
   void TearDown() override {
     if (Application != nullptr) FrameworkShutDown();
-    for (auto Module = kBindingModules.rbegin(); Module != kBindingModules.rend(); ++Module)
-      if (Module->finalization != nullptr) Module->finalization();
+    ShutDownModules(kBindingModules);
     ResetBindingForTests();
     OpenGLVersionAvailable = mSavedRegistry;
     if (Observer != nullptr) XCloseDisplay(Observer);
@@ -208,15 +208,9 @@ class ControlOnX : public ::testing::Test {
 
   // Handles queued messages and repaints until Done() holds, for at most a few seconds: what
   // the server does arrives asynchronously.
-  bool PumpUntil(TGLForm& Form, const std::function<bool()>& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < Deadline) {
-      Application->ProcessMessages();
-      if (Done()) return true;
-      Form.GL1->Repaint();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Done();
+  static bool PumpUntil(TGLForm& Form, const std::function<bool()>& Done) {
+    return test_support::PumpApplicationUntil(Done, std::chrono::seconds(10),
+                                              [&] { Form.GL1->Repaint(); });
   }
 
   Display* Observer = nullptr;
@@ -314,17 +308,17 @@ TEST_F(ControlOnX, MessageBoxIsShownAndAKeyPressDismissesIt) {
   std::thread Helper([&] {
     Display* Own = XOpenDisplay(nullptr);
     if (Own == nullptr) return;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!Found && std::chrono::steady_clock::now() < Deadline) {
-      // Under a window manager the box sits inside its frame.
-      Found = x_client::FindWindow(Own, [&](Window Each) {
-                XWindowAttributes Attributes{};
-                return x_client::Title(Own, Each) == kTitle &&
-                       XGetWindowAttributes(Own, Each, &Attributes) != 0 &&
-                       Attributes.map_state == IsViewable;
-              }) != 0;
-      if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Under a window manager the box sits inside its frame.
+    Found = test_support::WaitUntil(
+        [&] {
+          return x_client::FindWindow(Own, [&](Window Each) {
+                   XWindowAttributes Attributes{};
+                   return x_client::Title(Own, Each) == kTitle &&
+                          XGetWindowAttributes(Own, Each, &Attributes) != 0 &&
+                          Attributes.map_state == IsViewable;
+                 }) != 0;
+        },
+        std::chrono::seconds(15), std::chrono::milliseconds(20));
     XCloseDisplay(Own);
     // Dismiss it even when it was not seen, so that a failure does not hang the test.
     x_client::RunProgram({"xdotool", "key", "Return"});

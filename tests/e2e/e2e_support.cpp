@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "waiting.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -62,15 +64,15 @@ Program::~Program() {
 }
 
 std::optional<int> Program::WaitExit(std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!status_ && Clock::now() < end) {
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
+  // Asked at least once, so that a zero limit still looks (Running).
+  test_support::WaitUntil(
+      [&] {
+        int raw = 0;
+        if (!status_ && waitpid(pid_, &raw, WNOHANG) == pid_)
+          status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status_.has_value();
+      },
+      limit, 5ms);
   return status_;
 }
 

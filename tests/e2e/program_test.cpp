@@ -23,6 +23,7 @@
 
 #include "harness/x_client.h"
 #include "tallivox_version.h"
+#include "waiting.h"
 
 namespace {
 
@@ -69,17 +70,18 @@ class ProgramTest : public ::testing::Test {
   // The first window that `match` accepts, once there is one, on the test's display or another.
   static Window WaitForWindow(Display* on, const std::function<bool(Window)>& match,
                               std::chrono::milliseconds limit = 5000ms) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      gSearching = true;
-      XSync(on, False);
-      const Window found = x_client::FindWindow(on, match);
-      XSync(on, False);
-      gSearching = false;
-      if (found != 0) return found;
-      std::this_thread::sleep_for(10ms);
-    }
-    return 0;
+    Window found = 0;
+    test_support::WaitUntil(
+        [&] {
+          gSearching = true;
+          XSync(on, False);
+          found = x_client::FindWindow(on, match);
+          XSync(on, False);
+          gSearching = false;
+          return found != 0;
+        },
+        limit);
+    return found;
   }
 
   // The program's top-level window, titled as the program, once it is viewable.
@@ -95,13 +97,13 @@ class ProgramTest : public ::testing::Test {
   // Polls the title until it satisfies the predicate.
   template <class Predicate>
   std::string WaitForTitle(Window window, std::chrono::milliseconds limit, Predicate predicate) {
-    const auto end = Clock::now() + limit;
     std::string title;
-    while (Clock::now() < end) {
-      title = Title(window);
-      if (predicate(title)) return title;
-      std::this_thread::sleep_for(5ms);
-    }
+    test_support::WaitUntil(
+        [&] {
+          title = Title(window);
+          return predicate(title);
+        },
+        limit, 5ms);
     return title;
   }
 
@@ -116,12 +118,13 @@ class ProgramTest : public ::testing::Test {
   // The digits once drawn: the first frames come later on a busy machine, or with a driver that
   // compiles its shaders at the first draw (Debian 13's Mesa), so a fixed pause is not enough.
   std::string WaitForDigits(Window window, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = Clock::now() + limit;
-    std::string digits = ReadDigits(window);
-    while (digits.empty() && Clock::now() < end) {
-      std::this_thread::sleep_for(50ms);
-      digits = ReadDigits(window);
-    }
+    std::string digits;
+    test_support::WaitUntil(
+        [&] {
+          digits = ReadDigits(window);
+          return !digits.empty();
+        },
+        limit, 50ms);
     return digits;
   }
 
@@ -194,13 +197,16 @@ class ProgramTest : public ::testing::Test {
 
   // The OpenGL control: the top-level window's only child, once it is viewable.
   Window ControlOf(Window top) {
-    const auto end = Clock::now() + 5000ms;
-    while (Clock::now() < end) {
-      const std::vector<Window> children = x_client::Children(display, top);
-      if (!children.empty() && Attributes(children[0]).map_state == IsViewable) return children[0];
-      std::this_thread::sleep_for(10ms);
-    }
-    return 0;
+    Window control = 0;
+    test_support::WaitUntil(
+        [&] {
+          const std::vector<Window> children = x_client::Children(display, top);
+          if (!children.empty() && Attributes(children[0]).map_state == IsViewable)
+            control = children[0];
+          return control != 0;
+        },
+        5000ms);
+    return control;
   }
 
   static bool IsRateCaption(const std::string& title) {
@@ -263,8 +269,7 @@ TEST_F(ProgramTest, ResizingKeepsTheDigitsAndTheCaptionUpdating) {
   XResizeWindow(display, window, 1500, 700);
   XFlush(display);
   Window control = ControlOf(window);
-  const auto end = Clock::now() + 3000ms;
-  while (Clock::now() < end && Attributes(control).width != 1500) std::this_thread::sleep_for(10ms);
+  test_support::WaitUntil([&] { return Attributes(control).width == 1500; }, 3000ms);
   EXPECT_EQ(Attributes(control).width, 1500);
   EXPECT_EQ(Attributes(control).height, 700);
   std::this_thread::sleep_for(200ms);
@@ -311,18 +316,8 @@ TEST_F(ProgramTest, MousePressesAndMotionDisturbNothing) {
   Window control = ControlOf(window);
   ASSERT_NE(control, 0u);
   for (unsigned button : {Button1, Button3, Button2}) {
-    for (int type : {ButtonPress, ButtonRelease}) {
-      XEvent event{};
-      event.xbutton.type = type;
-      event.xbutton.window = control;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.x = 100;
-      event.xbutton.y = 50;
-      event.xbutton.button = button;
-      event.xbutton.same_screen = True;
-      event.xbutton.state = ShiftMask;
-      XSendEvent(display, control, True, ButtonPressMask | ButtonReleaseMask, &event);
-    }
+    for (int type : {ButtonPress, ButtonRelease})
+      x_client::SendButtonEvent(display, control, type, button, 100, 50, ShiftMask);
     XEvent motion{};
     motion.xmotion.type = MotionNotify;
     motion.xmotion.window = control;

@@ -161,7 +161,7 @@ TEST_F(LibraryTest, StartUpAndShutDownOfTheWholeBinding) {
     fake.libraryPresent = present;
     fake.ClearCalls();
 
-    for (const ModuleSteps& module : kBindingModules) module.initialization();
+    StartUpModules(kBindingModules);
     EXPECT_EQ(TOpenGLAPILibrary::mLibraryLoaded, present);
     // The registry records the program's classes, whatever the library offers.
     EXPECT_EQ(HighestAvailableOpenGLVersion(), kTopOfChainVersion);
@@ -170,8 +170,7 @@ TEST_F(LibraryTest, StartUpAndShutDownOfTheWholeBinding) {
                 version >= GL_VERSION_100 && version <= kTopOfChainVersion)
           << version;
 
-    for (auto module = kBindingModules.rbegin(); module != kBindingModules.rend(); ++module)
-      module->finalization();
+    ShutDownModules(kBindingModules);
     EXPECT_FALSE(TOpenGLAPILibrary::mLibraryLoaded);
     EXPECT_EQ(fake.CountCalls("FreeLibrary"), present ? 1 : 0);
     // Shut-down resets no registry entry.

@@ -3,7 +3,8 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
+
+#include "waiting.h"
 
 namespace test_support {
 
@@ -51,41 +52,38 @@ bool TestWindows::Drain(int limit) {
 
 bool TestWindows::PumpUntil(const std::function<bool()>& done, double seconds,
                             const std::function<void(const MSG&)>& take) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    MSG msg{};
-    while (backend_.PeekMessage(&msg)) {
-      if (take) {
-        take(msg);
-      } else {
-        backend_.DispatchMessage(&msg);
-      }
-    }
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  return WaitUntil(
+      [&] {
+        MSG msg{};
+        while (backend_.PeekMessage(&msg)) {
+          if (take) {
+            take(msg);
+          } else {
+            backend_.DispatchMessage(&msg);
+          }
+        }
+        return done();
+      },
+      std::chrono::duration<double>(seconds));
 }
 
 bool TestWindows::Settle(double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   auto quietSince = Clock::now();
-  while (Clock::now() < deadline) {
-    MSG msg{};
-    int taken = 0;
-    while (taken < kQueueLimit && backend_.PeekMessage(&msg)) {
-      backend_.DispatchMessage(&msg);
-      ++taken;
-    }
-    if (taken == kQueueLimit) return false;
-    if (taken > 0) {
-      quietSince = Clock::now();
-    } else if (Clock::now() - quietSince >= std::chrono::milliseconds(200)) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  bool endless = false;
+  const bool quiet = WaitUntil(
+      [&] {
+        MSG msg{};
+        int taken = 0;
+        while (taken < kQueueLimit && backend_.PeekMessage(&msg)) {
+          backend_.DispatchMessage(&msg);
+          ++taken;
+        }
+        endless = taken == kQueueLimit;
+        if (taken > 0) quietSince = Clock::now();
+        return endless || Clock::now() - quietSince >= std::chrono::milliseconds(200);
+      },
+      std::chrono::duration<double>(seconds));
+  return quiet && !endless;
 }
 
 }  // namespace test_support

@@ -62,11 +62,6 @@ class FrameworkOnX : public ::testing::Test {
     });
   }
 
-  void Send(Window Target, XEvent Event, long Mask) {
-    XSendEvent(Observer, Target, False, Mask, &Event);
-    XFlush(Observer);
-  }
-
   Display* Observer = nullptr;
 };
 
@@ -113,15 +108,8 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
       Application->Terminate();
       return;
     }
-    XEvent Press{};
-    Press.xbutton.type = ButtonPress;
-    Press.xbutton.window = Inside[0];
-    Press.xbutton.button = Button3;
-    Press.xbutton.state = ShiftMask;
-    Press.xbutton.x = 30;
-    Press.xbutton.y = 40;
-    Press.xbutton.same_screen = True;
-    Send(Inside[0], Press, ButtonPressMask);
+    x_client::SendButtonEvent(Observer, Inside[0], ButtonPress, Button3, 30, 40, ShiftMask);
+    XFlush(Observer);
 
     x_client::SendCloseRequest(Observer, Shown);
   };

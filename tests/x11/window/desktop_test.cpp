@@ -17,6 +17,7 @@
 // Xlib (Xatom, Xutil too) after GoogleTest: its macros (None) would break its declarations.
 #include "harness/x_client.h"
 #include "platform/x11/x11_window_internal.h"
+#include "waiting.h"
 
 namespace {
 
@@ -309,17 +310,16 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
   const long stamp = 424242;
   sendPing(other_, stamp);
   std::vector<UINT> messages;
-  bool answered = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!answered && std::chrono::steady_clock::now() < deadline) {
-    MSG msg{};
-    while (backend_.PeekMessage(&msg)) {
-      messages.push_back(msg.message);
-      backend_.DispatchMessage(&msg);
-    }
-    answered = replied(stamp);
-    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool answered = test_support::WaitUntil(
+      [&] {
+        MSG msg{};
+        while (backend_.PeekMessage(&msg)) {
+          messages.push_back(msg.message);
+          backend_.DispatchMessage(&msg);
+        }
+        return replied(stamp);
+      },
+      std::chrono::seconds(10));
   EXPECT_TRUE(answered) << "no reply to the ping on the root window";
   for (UINT message : messages) EXPECT_NE(message, WM_CLOSE);
 
@@ -338,14 +338,16 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
     boxSeen = box != 0;
     if (boxSeen) {
       sendPing(own, stamp + 1);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!answeredUnderBox && std::chrono::steady_clock::now() < until) {
-        XEvent reply;
-        while (!answeredUnderBox && XCheckTypedWindowEvent(own, ownRoot, ClientMessage, &reply))
-          answeredUnderBox = static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
-                             reply.xclient.data.l[1] == stamp + 1;
-        if (!answeredUnderBox) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      answeredUnderBox = test_support::WaitUntil(
+          [&] {
+            XEvent reply;
+            while (XCheckTypedWindowEvent(own, ownRoot, ClientMessage, &reply))
+              if (static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
+                  reply.xclient.data.l[1] == stamp + 1)
+                return true;
+            return false;
+          },
+          std::chrono::seconds(10));
       x_client::SendCloseRequest(own, box);
     }
     while (!returned) {

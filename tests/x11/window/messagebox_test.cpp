@@ -13,6 +13,7 @@
 
 #include "harness/x_client.h"
 #include "platform/x11/x11_messagebox_layout.h"
+#include "waiting.h"
 #include "watchdog.h"
 #include "x11_window_support.h"
 
@@ -137,17 +138,6 @@ bool StackedAbove(Display* display, Window upper, Window lower) {
   return upperAt != stack.end() && lowerAt != stack.end() && upperAt > lowerAt;
 }
 
-void SendButtonPress(Display* display, Window window) {
-  XEvent event{};
-  event.xbutton.type = ButtonPress;
-  event.xbutton.window = window;
-  event.xbutton.button = Button1;
-  event.xbutton.x = 5;
-  event.xbutton.y = 5;
-  event.xbutton.same_screen = True;
-  XSendEvent(display, window, False, ButtonPressMask, &event);
-}
-
 // Runs in a helper thread on a connection of its own: finds the box and looks at it; then, while
 // the box is up, asks the owner to resize, exposes it, presses a button on it and sends it a
 // close request; then dismisses the box.
@@ -155,12 +145,9 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
   Seen seen;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   Window box = 0;
-  while (box == 0 && std::chrono::steady_clock::now() < deadline) {
-    box = x_client::FindViewableWindow(display, title);
-    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test_support::WaitUntil([&] { return (box = x_client::FindViewableWindow(display, title)) != 0; },
+                          std::chrono::seconds(15), std::chrono::milliseconds(20));
   if (box == 0) {
     // Let the test fail instead of hanging: whatever has the focus gets an Escape.
     RunProgram({"xdotool", "key", "Escape"});
@@ -184,21 +171,23 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
   // The box draws itself when the server exposes it; wait for ink to appear.
   const RECT button = MessageBoxButtonRect(seen.width, seen.height);
   const unsigned long ink = BlackPixel(display, DefaultScreen(display));
-  while (!(seen.textDrawn && seen.buttonDrawn) && std::chrono::steady_clock::now() < deadline) {
-    XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(seen.width),
-                              static_cast<unsigned>(seen.height), AllPlanes, ZPixmap);
-    if (image != nullptr) {
-      seen.textDrawn = HasPixel(image, 0, 0, seen.width, button.top - 4, ink);
-      seen.buttonDrawn = HasPixel(image, button.left, button.top, button.right, button.bottom, ink);
-      XDestroyImage(image);
-    }
-    if (!(seen.textDrawn && seen.buttonDrawn))
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test_support::WaitUntil(
+      [&] {
+        XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(seen.width),
+                                  static_cast<unsigned>(seen.height), AllPlanes, ZPixmap);
+        if (image != nullptr) {
+          seen.textDrawn = HasPixel(image, 0, 0, seen.width, button.top - 4, ink);
+          seen.buttonDrawn =
+              HasPixel(image, button.left, button.top, button.right, button.bottom, ink);
+          XDestroyImage(image);
+        }
+        return seen.textDrawn && seen.buttonDrawn;
+      },
+      std::chrono::seconds(15), std::chrono::milliseconds(20));
 
   XResizeWindow(display, owner, static_cast<unsigned>(ownerWidth), 150);  // kept for later
   XClearArea(display, owner, 0, 0, 0, 0, True);                           // repainted now
-  SendButtonPress(display, owner);                                        // dropped
+  x_client::SendButtonEvent(display, owner, ButtonPress, Button1, 5, 5);  // dropped
   x_client::SendCloseRequest(display, owner);                             // refused
 
   int boxX = 0, boxY = 0;
@@ -235,10 +224,8 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
       XGetInputFocus(display, &focus, &revert);
       RunProgram({"xdotool", "key", "Return"});
       // Should the keys have gone elsewhere, a close request ends the box: a failure, no hang.
-      const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-      while (x_client::FindViewableWindow(display, title) != 0 &&
-             std::chrono::steady_clock::now() < wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      test_support::WaitUntil([&] { return x_client::FindViewableWindow(display, title) == 0; },
+                              std::chrono::seconds(3), std::chrono::milliseconds(20));
       seen.keysToBox = focus == box && x_client::FindViewableWindow(display, title) == 0;
       if (!seen.keysToBox) x_client::SendCloseRequest(display, box);
       break;

@@ -25,7 +25,7 @@ class Windows : public X11WindowTest {
  protected:
   Atom Intern(const char* name) { return XInternAtom(other_, name, False); }
   XWindowAttributes Attributes(HWND window) {
-    Settle();
+    SyncServer();
     XWindowAttributes attributes{};
     XGetWindowAttributes(other_, Native(window), &attributes);
     return attributes;
@@ -118,7 +118,7 @@ TEST_F(Windows, TopLevelCarriesTitleClassProtocolsAndPosition) {
   EXPECT_EQ(hints.y, 80);
 
   ASSERT_TRUE(backend_.SetWindowText(window, "Tallivox. FPS: 60"));
-  Settle();
+  SyncServer();
   EXPECT_EQ(x_client::Property(other_, native, Intern("_NET_WM_NAME"), nullptr),
             "Tallivox. FPS: 60");
   EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), &type), "Tallivox. FPS: 60");
@@ -259,7 +259,7 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
 
     const Window native = Native(window);
     EXPECT_NE(native, nativeAtCreate);
-    Settle();
+    SyncServer();
     EXPECT_FALSE(WindowExists(other_, nativeAtCreate)) << "the first native window is gone";
     XWindowAttributes attributes = Attributes(window);
     EXPECT_EQ(XVisualIDFromVisual(attributes.visual), live->visualId);
@@ -282,7 +282,7 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
       });
     }));
     ASSERT_TRUE(backend_.DestroyWindow(window));
-    Settle();
+    SyncServer();
     EXPECT_FALSE(WindowExists(other_, native));
   }
 }
@@ -347,7 +347,7 @@ TEST_F(Windows, DestroyKeepsNativeWindowsAndDeviceContextsThroughEveryWmDestroy)
   std::vector<Seen> seen;
   gOnMessage = [&](HWND window, UINT message, WPARAM, LPARAM) {
     if (message != WM_DESTROY) return;
-    Settle();
+    SyncServer();
     DeviceContext* dc = LiveDeviceContext(backend_.GetDC(window));
     seen.push_back(Seen{window, dc != nullptr && WindowExists(other_, dc->window), dc != nullptr});
   };

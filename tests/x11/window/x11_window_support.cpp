@@ -69,11 +69,11 @@ HWND X11WindowTest::Create(int x, int y, int width, int height, HWND parent, DWO
   params.className = className;
   HWND window = windows_.Make(params);
   EXPECT_NE(window, nullptr) << "CreateWindowEx failed, error " << ::GetLastError();
-  Settle();
+  SyncServer();
   return window;
 }
 
-void X11WindowTest::Settle() {
+void X11WindowTest::SyncServer() {
   XSync(platform::x11::Connection(), False);
 }
 

@@ -46,7 +46,7 @@ class X11WindowTest : public ::testing::Test {
   Window Native(HWND window);  // from the window's registered device context
   // Waits until the server has carried out every request of the backend's connection, so that
   // the second connection sees their effect.
-  void Settle();
+  void SyncServer();
 
   // Collects messages from PeekMessage into received_, undispatched, until `done` holds for what
   // was collected so far, or until a generous deadline (a safety net against hangs, not a timing
