@@ -123,9 +123,7 @@ void SetDesktopProperties(Display* display, Window native) {
   Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
   XSetWMProtocols(display, native, protocols, 2);
 
-  const long pid = static_cast<long>(getpid());
-  XChangeProperty(display, native, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  // A process number means something only on its machine: the two go together or not at all.
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) {
     char* names[] = {host};
@@ -133,6 +131,9 @@ void SetDesktopProperties(Display* display, Window native) {
     if (XStringListToTextProperty(names, 1, &machine) != 0) {
       XSetWMClientMachine(display, native, &machine);
       XFree(machine.value);
+      const long pid = static_cast<long>(getpid());
+      XChangeProperty(display, native, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&pid), 1);
     }
   }
 
@@ -642,26 +643,13 @@ bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
 
 // --- Windows.
 
-HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
-  Display* display = Connection();
-  if (display == nullptr) {
-    ::SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
-  WindowRecord* parent = nullptr;
-  if (params.parent != nullptr) {
-    parent = Find(params.parent);
-    if (parent == nullptr) return nullptr;
-  }
-  const int screen = DefaultScreen(display);
-  Visual* visual = DefaultVisual(display, screen);
-  // Sizes and positions are physical pixels of the X screen, not scaled here: what a per-monitor
-  // DPI-aware Windows program gets. The framework has scaled a form to GetDisplayDpi already.
-  const int width = ClampSize(params.width);
-  const int height = ClampSize(params.height);
-  const int x = ClampPosition(params.x);
-  const int y = ClampPosition(params.y);
+namespace {
 
+// The X window behind a new window, unmapped; 0 with the last-error code set when the server
+// refuses it.
+Window MakeNativeWindow(Display* display, Window parentNative, int x, int y, int width,
+                        int height) {
+  const int screen = DefaultScreen(display);
   XSetWindowAttributes attributes{};
   // No background: the window procedure paints everything (WM_ERASEBKGND, WM_PAINT), and a
   // server-side clear would flash over OpenGL content.
@@ -670,29 +658,38 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   attributes.colormap = DefaultColormap(display, screen);
   attributes.event_mask = kEventMask;
   const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask;
-  const Window parentNative = parent != nullptr ? parent->native : RootWindow(display, screen);
-
   Window native = 0;
   const int error = TrapXErrors([&] {
     native = XCreateWindow(display, parentNative, x, y, NativeSize(width), NativeSize(height), 0,
-                           DefaultDepth(display, screen), InputOutput, visual, mask, &attributes);
+                           DefaultDepth(display, screen), InputOutput,
+                           DefaultVisual(display, screen), mask, &attributes);
   });
   if (error != 0 || native == 0) {
     ::SetLastError(error == BadAlloc ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
-    return nullptr;
+    return 0;
   }
+  return native;
+}
 
+// What a window manager reads of a top-level window. A child is part of its top-level window
+// and carries none of it: no title, class or desktop properties of its own.
+void SetTopLevelProperties(Display* display, Window native, const WindowCreateParams& params, int x,
+                           int y, int width, int height) {
   SetNativeTitle(display, native, params.caption);
   XClassHint classHint{};
   std::string className = params.className;
   classHint.res_name = className.data();
   classHint.res_class = className.data();
   XSetClassHint(display, native, &classHint);
-  if (parent == nullptr) {
-    SetDesktopProperties(display, native);
-    SetPositionHints(display, native, x, y, width, height);
-  }
+  SetDesktopProperties(display, native);
+  SetPositionHints(display, native, x, y, width, height);
+}
 
+// Enters a new native window into the maps, with its device context; nullptr (and the native
+// window destroyed) when the device context cannot be registered.
+WindowRecord* RegisterWindow(Display* display, Window native, const WindowCreateParams& params,
+                             int width, int height) {
+  const int screen = DefaultScreen(display);
   State& state = TheState();
   auto record = std::make_unique<WindowRecord>();
   WindowRecord* window = record.get();
@@ -705,7 +702,7 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   window->height = height;
   window->dc.owner = window->handle;
   window->dc.window = native;
-  window->dc.visualId = XVisualIDFromVisual(visual);
+  window->dc.visualId = XVisualIDFromVisual(DefaultVisual(display, screen));
   window->dc.screen = screen;
   window->hdc = RegisterDeviceContext(&window->dc);
   if (window->hdc == nullptr) {
@@ -713,25 +710,58 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
     if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  const HWND handle = window->handle;
-  state.byNative[native] = handle;
-  state.windows.emplace(handle, std::move(record));
-  XFlush(display);
+  state.byNative[native] = window->handle;
+  state.windows.emplace(window->handle, std::move(record));
+  return window;
+}
 
-  // As on Windows, the procedure sees WM_CREATE and the first WM_SIZE before the caller gets
-  // the handle. It may destroy the window meanwhile.
+// As on Windows, the procedure sees WM_CREATE and the first WM_SIZE before the caller gets the
+// handle. It may destroy the window meanwhile: then nullptr.
+WindowRecord* SendCreationMessages(HWND handle) {
   Deliver(handle, WM_CREATE, 0, 0);
-  window = Lookup(handle);
+  WindowRecord* window = Lookup(handle);
   if (window == nullptr) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   Deliver(handle, WM_SIZE, 0, MakeLParam(window->width, window->height));
   window = Lookup(handle);
-  if (window == nullptr) {
-    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (window == nullptr) ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return window;
+}
+
+}  // namespace
+
+HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
+  Display* display = Connection();
+  if (display == nullptr) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
+  WindowRecord* parent = nullptr;
+  if (params.parent != nullptr) {
+    parent = Find(params.parent);
+    if (parent == nullptr) return nullptr;
+  }
+  // Sizes and positions are physical pixels of the X screen, not scaled here: what a per-monitor
+  // DPI-aware Windows program gets. The framework has scaled a form to GetDisplayDpi already.
+  const int width = ClampSize(params.width);
+  const int height = ClampSize(params.height);
+  const int x = ClampPosition(params.x);
+  const int y = ClampPosition(params.y);
+  const Window parentNative =
+      parent != nullptr ? parent->native : RootWindow(display, DefaultScreen(display));
+
+  const Window native = MakeNativeWindow(display, parentNative, x, y, width, height);
+  if (native == 0) return nullptr;
+  if (parent == nullptr) SetTopLevelProperties(display, native, params, x, y, width, height);
+  WindowRecord* window = RegisterWindow(display, native, params, width, height);
+  if (window == nullptr) return nullptr;
+  const HWND handle = window->handle;
+  XFlush(display);
+
+  window = SendCreationMessages(handle);
+  if (window == nullptr) return nullptr;
   if ((params.style & WS_VISIBLE) != 0 && !window->visible) {
     window->visible = true;
     MapNative(display, window);
@@ -787,6 +817,8 @@ BOOL X11Backend::ShowWindow(HWND window, int command) {
 BOOL X11Backend::SetWindowText(HWND window, const std::string& utf8) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return FALSE;
+  // A child's text is no title of the desktop's.
+  if (record->parent != nullptr) return TRUE;
   if (Display* display = Connection()) {
     SetNativeTitle(display, record->native, utf8);
     XFlush(display);

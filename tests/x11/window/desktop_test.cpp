@@ -213,11 +213,16 @@ TEST_F(DesktopProperties, ATopLevelWindowSaysWhoseItIsWhatItIsAndThatItsPlaceIsT
     EXPECT_EQ(size.y, moved ? 100 : 80);
   }
 
-  // A child is part of its top-level window: none of this is its own.
+  // A child is part of its top-level window: none of this is its own, not even after its text
+  // changes.
   HWND child = Create(0, 0, 10, 10, window);
   ASSERT_NE(child, nullptr);
-  for (const char* name : {"_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "WM_HINTS"}) {
-    EXPECT_TRUE(Cardinals(other_, Native(child), name, &type).empty()) << name;
+  ASSERT_TRUE(backend_.SetWindowText(child, "child text"));
+  XSync(platform::x11::Connection(), False);
+  for (const char* name :
+       {"_NET_WM_PID", "WM_CLIENT_MACHINE", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "WM_HINTS",
+        "WM_NAME", "_NET_WM_NAME", "WM_CLASS", "WM_PROTOCOLS", "WM_NORMAL_HINTS"}) {
+    x_client::Property(other_, Native(child), AtomNamed(name), &type);
     EXPECT_EQ(type, 0u) << name;
   }
 }
