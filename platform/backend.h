@@ -179,8 +179,8 @@ class Backend {
   virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                          int y) = 0;
   virtual void GetScreenSize(int* width, int* height) = 0;
-  // The primary monitor's work area (the screen less the task bar and docked bars), in screen
-  // coordinates; the whole screen where the backend knows no bars.
+  // The primary monitor's work area (that monitor less the task bar and docked bars), in screen
+  // coordinates; the whole screen where the backend knows no monitors or bars.
   virtual void GetWorkArea(RECT* area) {
     int width = 0;
     int height = 0;

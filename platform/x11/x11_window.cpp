@@ -438,6 +438,12 @@ Window TopLevelNativeWindow(HWND window) {
   return record != nullptr ? record->native : 0;
 }
 
+Window ShownTopLevelNativeWindow(HWND window) {
+  WindowRecord* record = Lookup(window);
+  while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
+  return record != nullptr && record->visible ? record->native : 0;
+}
+
 void TakeCaptureForBox(Display* display) {
   State& state = TheState();
   // Ends the server's grab of a press (ours only); the pointer is the box's now.
