@@ -48,6 +48,7 @@ class FakeBackend : public Backend {
   // --- What happened.
   std::vector<std::string> calls;
   std::vector<std::string> messageBoxes;  // boxes shown until the user dismissed them
+  std::vector<HWND> messageBoxOwners;     // each one's owner: a shown top-level window or none
   // Boxes that a queued WM_QUIT closed at once, unseen, as Windows closes them.
   std::vector<std::string> messageBoxesEndedByQuit;
   std::vector<DWORD> lastErrorAtMessageBox;  // last-error code when each box was shown

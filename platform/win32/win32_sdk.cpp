@@ -498,9 +498,14 @@ void PostQuitMessage(int exitCode) {
 int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption,
                    bool error) {
   HWND parent = owner != nullptr ? static_cast<HWND>(owner) : ::GetActiveWindow();
+  // A hidden owner (a form made but not shown yet) would leave the box without a taskbar button,
+  // gone from sight once the user switches away: such a box has no owner and is modal for the
+  // whole thread instead.
+  UINT flags = MB_OK | (error ? MB_ICONERROR : 0);
+  if (parent != nullptr && ::IsWindowVisible(parent) == FALSE) parent = nullptr;
+  if (parent == nullptr) flags |= MB_TASKMODAL;
   return ::MessageBoxW(parent, reinterpret_cast<const wchar_t*>(text.c_str()),
-                       reinterpret_cast<const wchar_t*>(caption.c_str()),
-                       static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : 0)));
+                       reinterpret_cast<const wchar_t*>(caption.c_str()), flags);
 }
 void ScreenSize(int* width, int* height) {
   *width = ::GetSystemMetrics(SM_CXSCREEN);

@@ -138,8 +138,9 @@ bool WaitMessage();
 std::intptr_t Dispatch(const Message& message);
 void PostQuitMessage(int exitCode);
 
-// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window; with
-// `error`, the system's error icon (MB_ICONERROR).
+// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window, when
+// that window is visible; else owned by none and task-modal. With `error`, the system's error
+// icon (MB_ICONERROR).
 int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption,
                    bool error = false);
 void ScreenSize(int* width, int* height);

@@ -23,8 +23,11 @@ class BackendUnderTest {
   virtual void RequestClose(HWND window) = 0;
   // The user will dismiss the next message box with this caption: returns at once, before the
   // box exists. Should that fail, a watchdog closes the box after a while and Finish fails the
-  // test: a lost box never blocks it.
+  // test: a lost box never blocks it. A box that never appears fails the test in Finish too.
   virtual void DismissNextBox(const std::string& caption) = 0;
+  // After Finish: whether the box dismissed last was owned by this window, as the window system
+  // tells it (nullptr: by none).
+  virtual bool LastBoxOwnedBy(HWND window) const = 0;
   // Asked on the test's thread, called from any other: makes the test thread's WaitMessage
   // return (with a message for `window` that stands for nothing), so that a loop that waits can
   // look at its watchdog. The fake's WaitMessage never waits.
