@@ -34,15 +34,29 @@ BOOL CALLBACK FindBox(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// The icon a message box shows: its visible icon static control's.
+// The icon a message box shows: its visible icon static control's. Asked with a time limit, as
+// the box's thread may be stuck (a watchdog's rescue reads the box too).
 BOOL CALLBACK FindIcon(HWND child, LPARAM context) {
   auto* icon = reinterpret_cast<HICON*>(context);
   LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
   if ((style & SS_TYPEMASK) == SS_ICON && ::IsWindowVisible(child)) {
-    *icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+    DWORD_PTR answer = 0;
+    if (::SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000,
+                              &answer) != 0) {
+      *icon = reinterpret_cast<HICON>(answer);
+    }
     if (*icon != nullptr) return FALSE;
   }
   return TRUE;
+}
+
+// A window's text as the system keeps it, without a message to its thread: a cross-thread
+// WM_GETTEXT (GetWindowTextW, GetDlgItemTextW) blocks while that thread waits, for instance
+// for the thread that asks.
+std::string StoredText(HWND window) {
+  wchar_t text[512] = {};
+  const int length = window != nullptr ? ::InternalGetWindowText(window, text, 512) : 0;
+  return Utf8(text, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
 }  // namespace
@@ -175,12 +189,9 @@ SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   if (search.found == nullptr) return seen;
   HWND box = search.found;
   seen.found = true;
-  wchar_t text[512] = {};
   // The text of a message box is its static control 0xFFFF.
-  UINT length = ::GetDlgItemTextW(box, 0xFFFF, text, 512);
-  seen.text = Utf8(text, length);
-  int captionLength = ::GetWindowTextW(box, text, 512);
-  seen.caption = Utf8(text, static_cast<std::size_t>(captionLength));
+  seen.text = StoredText(::GetDlgItem(box, 0xFFFF));
+  seen.caption = StoredText(box);
   seen.owner = ::GetWindow(box, GW_OWNER);
   HICON icon = nullptr;
   ::EnumChildWindows(box, &FindIcon, reinterpret_cast<LPARAM>(&icon));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "platform/x11/x11_backend.h"
 // Xlib (Xatom, Xutil too) after GoogleTest: its macros (None) would break its declarations.
 #include "platform/x11/x11_window_internal.h"
+#include "watchdog.h"
 #include "x_client.h"
 
 namespace {
@@ -329,9 +329,8 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
   for (UINT message : messages) EXPECT_NE(message, WM_CLOSE);
 
   // While a box is up the program waits in the box's loop, which answers too. The helper pings
-  // once it sees the box, then closes it; should it miss the box, it closes every box of the
-  // program until the test's thread is back, so a failure does not hang the test.
-  std::atomic<bool> returned{false};
+  // once it sees the box, then closes it; should it miss the box (or find no display), the
+  // watchdog closes it, so a failure does not hang the test.
   bool boxSeen = false;
   bool answeredUnderBox = false;
   std::thread helper([&] {
@@ -353,16 +352,13 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
       }
       x_client::SendCloseRequest(own, box);
     }
-    while (!returned) {
-      if (const Window missed = x_client::FindProgramMessageBox(own))
-        x_client::SendCloseRequest(own, missed);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     XCloseDisplay(own);
   });
+  test_support::Watchdog watchdog("the box \"Ping box\" to be pinged and closed",
+                                  std::chrono::seconds(30), &x_client::CloseProgramMessageBox);
   backend_.MessageBox(window, "Pinged while up.", "Ping box", -1, -1);
-  returned = true;
   helper.join();
+  watchdog.Stop();
   EXPECT_TRUE(boxSeen) << "the box never appeared";
   EXPECT_TRUE(answeredUnderBox) << "no reply to the ping while the box was up";
 }
