@@ -175,6 +175,24 @@ bool LeftButton(bool down) {
   return ::SendInput(1, &input, sizeof(input)) == 1;
 }
 
+void* MakeBoxLookalike(const std::u16string& caption, const std::u16string& text) {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // The dialog class, by its atom (WC_DIALOG, which a build without UNICODE spells narrow).
+  HWND box = ::CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(0x8002)),
+                               reinterpret_cast<const wchar_t*>(caption.c_str()),
+                               WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 320, 120, nullptr,
+                               nullptr, instance, nullptr);
+  if (box == nullptr) return nullptr;
+  ::CreateWindowExW(0, L"STATIC", reinterpret_cast<const wchar_t*>(text.c_str()),
+                    WS_CHILD | WS_VISIBLE, 10, 10, 280, 20, box,
+                    reinterpret_cast<HMENU>(static_cast<std::intptr_t>(0xFFFF)), instance, nullptr);
+  return box;
+}
+
+void DestroyBoxLookalike(void* box) {
+  ::DestroyWindow(static_cast<HWND>(box));
+}
+
 SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   SeenMessageBox seen;
   Search search;

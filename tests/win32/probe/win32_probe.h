@@ -61,8 +61,13 @@ struct SeenMessageBox {
   // The box shows the system's error icon (MB_ICONERROR).
   bool errorIcon = false;
 };
+// A window that the probe takes for a message box (the dialog class, its text in the static
+// control 0xFFFF), made on the calling thread; DestroyBoxLookalike takes it down.
+void* MakeBoxLookalike(const std::u16string& caption, const std::u16string& text);
+void DestroyBoxLookalike(void* box);
+
 // Waits up to timeoutMs (0: one look) for a message box of this process, reads it and closes it
-// with OK.
+// with OK, without waiting for the box's thread (which may be blocked: a watchdog's rescue).
 // Meant to run on a second thread while the first is inside the modal box.
 SeenMessageBox CloseNextMessageBox(int timeoutMs);
 
