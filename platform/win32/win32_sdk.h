@@ -116,6 +116,18 @@ unsigned DisplayDpi(void* window);
 // system without version 2). Version 2 scales frames and dialogs by itself; a system-aware or
 // unaware window, and a child, have no frame to scale per monitor.
 bool NeedsNonClientDpiScaling(void* window);
+// Where a window that NeedsNonClientDpiScaling is asked for it: EnableNonClientDpiScaling, or
+// for a test (whose system may ignore the call, as Wine does) this function; nullptr restores
+// the system's.
+using NonClientDpiScaling = int (*)(void* window);
+void SetNonClientDpiScalingForTest(NonClientDpiScaling call);
+// The sizes of the program's icons for a window at this DPI: the caption's and taskbar's (big)
+// and the small one, as the system's metrics for that DPI give them.
+struct IconSizes {
+  int bigSize = 0;
+  int smallSize = 0;
+};
+IconSizes IconSizesForDpi(unsigned dpi);
 void* GetDC(void* window);
 int ReleaseDC(void* window, void* dc);
 // Invalidates the whole window and paints it before returning.

@@ -138,6 +138,19 @@ std::uint32_t ClassStyle(void* window) {
   return static_cast<std::uint32_t>(::GetClassLongPtrW(static_cast<HWND>(window), GCL_STYLE));
 }
 
+int IconWidth(void* window, bool big) {
+  auto icon = reinterpret_cast<HICON>(
+      ::SendMessageW(static_cast<HWND>(window), WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+  ICONINFO info{};
+  if (icon == nullptr || ::GetIconInfo(icon, &info) == FALSE) return 0;
+  BITMAP bitmap{};
+  const int got =
+      ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  if (info.hbmColor != nullptr) ::DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) ::DeleteObject(info.hbmMask);
+  return got != 0 ? bitmap.bmWidth : 0;
+}
+
 std::string WindowText(void* window) {
   wchar_t text[512] = {};
   int length = ::GetWindowTextW(static_cast<HWND>(window), text, 512);

@@ -31,6 +31,9 @@ bool UseThreadDpiAwareness(const std::string& awareness);
 bool UnderWine();
 
 std::uint32_t ClassStyle(void* window);
+// The width of the icon a window of this thread shows (WM_GETICON: ICON_BIG for the caption
+// and taskbar, else ICON_SMALL); 0 when it has none of its own.
+int IconWidth(void* window, bool big);
 // SetWindowLongPtrW(GWLP_USERDATA), as any process may do to a window.
 void WriteUserData(void* window, std::intptr_t value);
 // The window's outer rectangle on the screen: left, top, right, bottom.
