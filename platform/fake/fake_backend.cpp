@@ -573,6 +573,13 @@ void FakeBackend::PostQuitMessage(int exitCode) {
   PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
+void FakeBackend::SystemTakesCapture() {
+  if (capture_ == nullptr) return;
+  const HWND lost = capture_;
+  capture_ = nullptr;
+  SendMessage(lost, WM_CAPTURECHANGED, 0, 0);
+}
+
 int FakeBackend::MessageBox(HWND owner, const std::string& text, const std::string&, int, int) {
   // Owned by the owner's top-level window only while every window up to it is shown.
   HWND ownedBy = nullptr;

@@ -77,6 +77,9 @@ class FakeBackend : public Backend {
   // message box takes the capture away (WM_CAPTURECHANGED, sent).
   void MovePointer(int screenX, int screenY);
   void LeftButton(bool down);
+  // The system takes the input in the middle of a press (Alt+Tab): the window that had the
+  // press loses its capture (WM_CAPTURECHANGED, sent).
+  void SystemTakesCapture();
   // Where a window's client area starts on the screen.
   POINT ClientOrigin(HWND window) const;
 

@@ -528,9 +528,32 @@ std::intptr_t Send(void* window, std::uint32_t message, std::uintptr_t wParam,
   return ::SendMessageW(static_cast<HWND>(window), message, wParam, lParam);
 }
 
+namespace {
+
+// The window whose last button went up in the message taken last, while it held the capture.
+// Dispatched, the release ends the capture in WindowProcedure; taken by a handler and never
+// dispatched (the application's OnMessage), it ends it here, before the next message is taken.
+HWND gReleasePending = nullptr;
+
+void EndCaptureOfUndispatchedRelease() {
+  if (gReleasePending != nullptr && ::GetCapture() == gReleasePending) ::ReleaseCapture();
+  gReleasePending = nullptr;
+}
+
+bool IsLastButtonUp(const MSG& taken) {
+  const bool up = taken.message == WM_LBUTTONUP || taken.message == WM_RBUTTONUP ||
+                  taken.message == WM_MBUTTONUP;
+  return up && (taken.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0;
+}
+
+}  // namespace
+
 bool Peek(Message* message) {
+  EndCaptureOfUndispatchedRelease();
   MSG taken;
   if (::PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE) == FALSE) return false;
+  if (IsLastButtonUp(taken) && taken.hwnd != nullptr && ::GetCapture() == taken.hwnd)
+    gReleasePending = taken.hwnd;
   message->window = taken.hwnd;
   message->message = taken.message;
   message->wParam = taken.wParam;
@@ -541,6 +564,7 @@ bool Peek(Message* message) {
   return true;
 }
 bool WaitMessage() {
+  EndCaptureOfUndispatchedRelease();
   return ::WaitMessage() != FALSE;
 }
 std::intptr_t Dispatch(const Message& message) {

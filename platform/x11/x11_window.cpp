@@ -35,7 +35,7 @@ namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
                             ButtonReleaseMask | PointerMotionMask | KeyPressMask | EnterWindowMask |
-                            LeaveWindowMask;
+                            LeaveWindowMask | FocusChangeMask;
 
 // X sizes are 16-bit and at least 1; a Windows client area may be empty.
 constexpr int kMaxSize = 32767;
@@ -254,6 +254,19 @@ WPARAM VirtualKey(KeySym key) {
   return 0;
 }
 
+// Another client's grab (a window manager's switcher, a screenshot tool) ends the press under
+// way, as the system's Alt+Tab does on Windows: the window that had the press is told at once,
+// and the server's implicit grab is let go, so the release goes where the pointer is.
+void LoseCaptureToGrab(Display* display) {
+  State& state = TheState();
+  if (state.capture == nullptr) return;
+  XUngrabPointer(display, CurrentTime);
+  XFlush(display);
+  const HWND lost = state.capture;
+  state.capture = nullptr;
+  Deliver(lost, WM_CAPTURECHANGED, 0, 0);
+}
+
 // Turns one X event into a message; false when it stands for none.
 bool Translate(Display* display, XEvent& event, MSG* msg) {
   State& state = TheState();
@@ -350,8 +363,13 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
       msg->time = static_cast<DWORD>(event.xkey.time);
       return true;
     }
+    case FocusOut:
+      if (event.xfocus.mode == NotifyGrab) LoseCaptureToGrab(display);
+      return false;
     case LeaveNotify: {
-      // Leaves caused by grabs are not the pointer leaving the window.
+      // Leaves caused by grabs are not the pointer leaving the window; another client's grab
+      // takes the press, though.
+      if (event.xcrossing.mode == NotifyGrab) LoseCaptureToGrab(display);
       if (event.xcrossing.mode != NotifyNormal) return false;
       msg->message = WM_MOUSELEAVE;
       msg->time = static_cast<DWORD>(event.xcrossing.time);

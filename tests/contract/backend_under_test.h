@@ -40,6 +40,10 @@ class BackendUnderTest {
   // the window system has the input; its messages may take a moment to reach the queue.
   virtual void MovePointer(HWND window, int x, int y) = 0;
   virtual void LeftButton(bool down) = 0;
+  // In the middle of a press, the system takes the input for itself (Alt+Tab on Windows, another
+  // client's grab on X11), and later gives it back; false where the test cannot make it do so.
+  virtual bool TakeInputElsewhere() { return false; }
+  virtual void GiveInputBack() {}
   // Waits for whatever the calls above left running; a failure if a watchdog had to step in.
   virtual void Finish() {}
   // False where the system's message box is more lenient than Windows' and waits for the user

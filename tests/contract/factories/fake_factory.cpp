@@ -33,6 +33,10 @@ class FakeUnderTest : public contract::BackendUnderTest {
     fake_.MovePointer(origin.x + x, origin.y + y);
   }
   void LeftButton(bool down) override { fake_.LeftButton(down); }
+  bool TakeInputElsewhere() override {
+    fake_.SystemTakesCapture();
+    return true;
+  }
 
  private:
   platform::FakeBackend fake_;

@@ -94,6 +94,21 @@ class X11UnderTest : public contract::BackendUnderTest {
     return ownerNative_ == (window != nullptr ? platform::x11::TopLevelNativeWindow(window) : 0);
   }
 
+  // Another client grabs the keyboard, as a window manager's switcher does: the program's
+  // windows see a FocusOut of mode NotifyGrab.
+  bool TakeInputElsewhere() override {
+    if (observer_ == nullptr) return false;
+    const int status = XGrabKeyboard(observer_, DefaultRootWindow(observer_), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    XSync(observer_, False);
+    return status == GrabSuccess;
+  }
+  void GiveInputBack() override {
+    if (observer_ == nullptr) return;
+    XUngrabKeyboard(observer_, CurrentTime);
+    XSync(observer_, False);
+  }
+
   void Finish() override {
     if (!helper_.joinable()) return;
     helper_.join();
