@@ -573,86 +573,110 @@ void CopyProperties(Display* display, Window from, Window to) {
 
 }  // namespace
 
-bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
-  Display* display = Connection();
-  if (display == nullptr) return false;
-  const Window old = dc.window;
-  // The window code's own window, or one made directly on the server (as tests do).
-  WindowRecord* record = Lookup(dc.owner);
-  if (record != nullptr && record->native != old) record = nullptr;
+namespace {
 
+// What the replacement copies of the window it replaces.
+struct OldWindow {
   XWindowAttributes attributes{};
   Window root = 0;
-  Window treeParent = 0;
+  Window treeParent = 0;  // a window manager's frame, for a top-level window it manages
   Window* children = nullptr;
   unsigned childCount = 0;
-  Status known = 0;
-  if (TrapXErrors([&] {
-        known = XGetWindowAttributes(display, old, &attributes) &&
-                XQueryTree(display, old, &root, &treeParent, &children, &childCount);
-      }) != 0 ||
-      known == 0) {
+  ~OldWindow() {
     if (children != nullptr) XFree(children);
-    return false;
   }
-  // A top-level window stays one, also when a window manager has put it into a frame.
-  Window parent = treeParent;
-  if (record != nullptr) {
-    WindowRecord* parentRecord = Lookup(record->parent);
-    parent = parentRecord != nullptr ? parentRecord->native : root;
-  }
-  int x = attributes.x;
-  int y = attributes.y;
-  if (parent != treeParent) {
-    Window unused = 0;
-    XTranslateCoordinates(display, old, parent, 0, 0, &x, &y, &unused);
-  }
+};
 
+bool Inspect(Display* display, Window window, OldWindow* old) {
+  Status known = 0;
+  return TrapXErrors([&] {
+           known = XGetWindowAttributes(display, window, &old->attributes) &&
+                   XQueryTree(display, window, &old->root, &old->treeParent, &old->children,
+                              &old->childCount);
+         }) == 0 &&
+         known != 0;
+}
+
+// The new window, of the visual given, in the old one's place below `parent`; 0 when the server
+// refuses it.
+Window MakeReplacement(Display* display, const DeviceContext& dc, const XVisualInfo& visual,
+                       const OldWindow& old, Window oldWindow, Window parent) {
+  int x = old.attributes.x;
+  int y = old.attributes.y;
+  if (parent != old.treeParent) {
+    Window unused = 0;
+    XTranslateCoordinates(display, oldWindow, parent, 0, 0, &x, &y, &unused);
+  }
   XSetWindowAttributes settings{};
   settings.background_pixmap = 0;  // the window procedure paints everything, as before
   settings.border_pixel = 0;
   settings.colormap = ColormapFor(display, dc.screen, visual.visual);
-  settings.event_mask = attributes.your_event_mask;
-  settings.bit_gravity = attributes.bit_gravity;
-  settings.win_gravity = attributes.win_gravity;
+  settings.event_mask = old.attributes.your_event_mask;
+  settings.bit_gravity = old.attributes.bit_gravity;
+  settings.win_gravity = old.attributes.win_gravity;
   const unsigned long mask =
       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity | CWWinGravity;
   Window native = 0;
   if (TrapXErrors([&] {
-        native = XCreateWindow(display, parent, x, y, NativeSize(attributes.width),
-                               NativeSize(attributes.height), attributes.border_width, visual.depth,
-                               InputOutput, visual.visual, mask, &settings);
-      }) != 0 ||
-      native == 0) {
-    if (children != nullptr) XFree(children);
-    return false;
-  }
+        native = XCreateWindow(display, parent, x, y, NativeSize(old.attributes.width),
+                               NativeSize(old.attributes.height), old.attributes.border_width,
+                               visual.depth, InputOutput, visual.visual, mask, &settings);
+      }) != 0)
+    return 0;
+  return native;
+}
 
+// The old window's properties and children go to the new one, which takes its place in the
+// stacking order; the old window is destroyed.
+void MoveContents(Display* display, const OldWindow& old, Window oldWindow, Window native,
+                  Window parent) {
   TrapXErrors([&] {
-    CopyProperties(display, old, native);
+    CopyProperties(display, oldWindow, native);
     // Bottom to top, so that the children keep their stacking order.
-    for (unsigned i = 0; i < childCount; ++i) {
+    for (unsigned i = 0; i < old.childCount; ++i) {
       XWindowAttributes child{};
-      if (XGetWindowAttributes(display, children[i], &child)) {
-        XReparentWindow(display, children[i], native, child.x, child.y);
+      if (XGetWindowAttributes(display, old.children[i], &child)) {
+        XReparentWindow(display, old.children[i], native, child.x, child.y);
       }
     }
-    if (parent == treeParent) {
+    if (parent == old.treeParent) {
       XWindowChanges above{};
-      above.sibling = old;
+      above.sibling = oldWindow;
       above.stack_mode = Above;
       XConfigureWindow(display, native, CWSibling | CWStackMode, &above);
     }
-    XDestroyWindow(display, old);
+    XDestroyWindow(display, oldWindow);
   });
-  if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
+  Display* display = Connection();
+  if (display == nullptr) return false;
+  const Window oldWindow = dc.window;
+  // The window code's own window, or one made directly on the server (as tests do).
+  WindowRecord* record = Lookup(dc.owner);
+  if (record != nullptr && record->native != oldWindow) record = nullptr;
+
+  OldWindow old;
+  if (!Inspect(display, oldWindow, &old)) return false;
+  // A top-level window stays one, also when a window manager has put it into a frame.
+  Window parent = old.treeParent;
+  if (record != nullptr) {
+    WindowRecord* parentRecord = Lookup(record->parent);
+    parent = parentRecord != nullptr ? parentRecord->native : old.root;
+  }
+  const Window native = MakeReplacement(display, dc, visual, old, oldWindow, parent);
+  if (native == 0) return false;
+  MoveContents(display, old, oldWindow, native, parent);
 
   dc.window = native;
   dc.visualId = visual.visualid;
-  const bool mapped = record != nullptr ? record->visible : attributes.map_state != IsUnmapped;
+  const bool mapped = record != nullptr ? record->visible : old.attributes.map_state != IsUnmapped;
   if (record != nullptr) {
     State& state = TheState();
-    state.byNative.erase(old);
+    state.byNative.erase(oldWindow);
     state.byNative[native] = record->handle;
     record->native = native;
   }
