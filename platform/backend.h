@@ -117,6 +117,12 @@ struct WindowCreateParams {
 // - MessageBox is modal, returns IDOK when dismissed, and leaves the calling thread's last-error
 //   code as it found it: the box makes calls of its own, and the caller's next box reports the
 //   code of the call that failed before it.
+// - A box has an owner only while the owner is shown (the top-level window it belongs to is):
+//   a box raised while the main form is made but not yet shown (a start-up failure) belongs to
+//   no window, for a hidden owner would take it out of sight (Windows: no taskbar button, gone
+//   when the user switches away; X11: transient for an unmapped window). Without an owner it is
+//   modal for the whole program (Windows: task-modal) and stands on the primary monitor; with
+//   one, on the owner's monitor, centred there when the caller leaves the place to the backend.
 // - A modal loop ends as soon as it sees a WM_QUIT and posts it again for the loop outside it:
 //   a box shown while a WM_QUIT is queued closes at once, unseen, answers 0 and leaves the
 //   WM_QUIT queued. Windows does so; Wine's MessageBoxW waits for the user regardless, X11 and
@@ -179,8 +185,8 @@ class Backend {
   virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                          int y) = 0;
   virtual void GetScreenSize(int* width, int* height) = 0;
-  // The primary monitor's work area (the screen less the task bar and docked bars), in screen
-  // coordinates; the whole screen where the backend knows no bars.
+  // The primary monitor's work area (that monitor less the task bar and docked bars), in screen
+  // coordinates; the whole screen where the backend knows no monitors or bars.
   virtual void GetWorkArea(RECT* area) {
     int width = 0;
     int height = 0;

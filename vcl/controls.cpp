@@ -491,6 +491,43 @@ void TWinControl::DefaultHandler(TMessage& Message) {
 void TWinControl::PaintWindow() {}
 
 void TWinControl::HandleMouse(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+      HandlePointerCrossing(Message);
+      break;
+    case WM_MOUSEWHEEL:
+      HandleMouseWheel(Message);
+      break;
+    case WM_MOUSEACTIVATE:
+      HandleMouseActivate(Message);
+      break;
+    default:
+      HandleMouseButton(Message);
+      break;
+  }
+}
+
+void TWinControl::HandlePointerCrossing(TMessage& Message) {
+  auto Position = static_cast<std::uintptr_t>(Message.LParam);
+  int X = LowWordSigned(Position);
+  int Y = HighWordSigned(Position);
+  if (Message.Msg == WM_MOUSELEAVE) {
+    if (mMouseInside) {
+      mMouseInside = false;
+      if (OnMouseLeave) OnMouseLeave(this);
+    }
+    return;
+  }
+  mMousePos = {X, Y};
+  if (!mMouseInside) {
+    mMouseInside = true;
+    if (OnMouseEnter) OnMouseEnter(this);
+  }
+  MouseMove(KeysToShift(Message.WParam), X, Y);
+}
+
+void TWinControl::HandleMouseButton(TMessage& Message) {
   auto Position = static_cast<std::uintptr_t>(Message.LParam);
   int X = LowWordSigned(Position);
   int Y = HighWordSigned(Position);
@@ -501,20 +538,6 @@ void TWinControl::HandleMouse(TMessage& Message) {
     MouseDown(Button, Shift, X, Y);
   };
   switch (Message.Msg) {
-    case WM_MOUSEMOVE:
-      mMousePos = {X, Y};
-      if (!mMouseInside) {
-        mMouseInside = true;
-        if (OnMouseEnter) OnMouseEnter(this);
-      }
-      MouseMove(Shift, X, Y);
-      break;
-    case WM_MOUSELEAVE:
-      if (mMouseInside) {
-        mMouseInside = false;
-        if (OnMouseLeave) OnMouseLeave(this);
-      }
-      break;
     case WM_LBUTTONDOWN:
       Down(mbLeft, false);
       break;
@@ -552,27 +575,33 @@ void TWinControl::HandleMouse(TMessage& Message) {
     case WM_MBUTTONUP:
       MouseUp(mbMiddle, Shift, X, Y);
       break;
-    case WM_MOUSEWHEEL: {
-      // The high word of wParam is the signed delta, the low word the key state.
-      int Delta = HighWordSigned(Message.WParam);
-      Message.Result = DoMouseWheel(KeysToShift(LowWord(Message.WParam)), Delta, {X, Y}) ? 0 : 1;
-      break;
-    }
-    case WM_MOUSEACTIVATE: {
-      // The high word of lParam is the mouse message that activates, the low word the hit test.
-      UINT Trigger = HighWord(Position);
-      TMouseButton Button = mbLeft;
-      if (Trigger == WM_RBUTTONDOWN || Trigger == WM_RBUTTONDBLCLK) Button = mbRight;
-      if (Trigger == WM_MBUTTONDOWN || Trigger == WM_MBUTTONDBLCLK) Button = mbMiddle;
-      TMouseActivate Activate = maDefault;
-      if (OnMouseActivate)
-        OnMouseActivate(this, Button, TShiftState{}, mMousePos.X, mMousePos.Y, X, Activate);
-      Message.Result = static_cast<LRESULT>(Activate);  // maActivate = 1 ... as MA_ values
-      break;
-    }
     default:
       break;
   }
+}
+
+void TWinControl::HandleMouseWheel(TMessage& Message) {
+  auto Position = static_cast<std::uintptr_t>(Message.LParam);
+  // The high word of wParam is the signed delta, the low word the key state.
+  int Delta = HighWordSigned(Message.WParam);
+  Message.Result = DoMouseWheel(KeysToShift(LowWord(Message.WParam)), Delta,
+                                {LowWordSigned(Position), HighWordSigned(Position)})
+                       ? 0
+                       : 1;
+}
+
+void TWinControl::HandleMouseActivate(TMessage& Message) {
+  // The high word of lParam is the mouse message that activates, the low word the hit test.
+  auto Position = static_cast<std::uintptr_t>(Message.LParam);
+  UINT Trigger = HighWord(Position);
+  TMouseButton Button = mbLeft;
+  if (Trigger == WM_RBUTTONDOWN || Trigger == WM_RBUTTONDBLCLK) Button = mbRight;
+  if (Trigger == WM_MBUTTONDOWN || Trigger == WM_MBUTTONDBLCLK) Button = mbMiddle;
+  TMouseActivate Activate = maDefault;
+  if (OnMouseActivate)
+    OnMouseActivate(this, Button, TShiftState{}, mMousePos.X, mMousePos.Y, LowWordSigned(Position),
+                    Activate);
+  Message.Result = static_cast<LRESULT>(Activate);  // maActivate = 1 ... as MA_ values
 }
 
 // --- TCustomControl -------------------------------------------------------------------------

@@ -208,7 +208,12 @@ class TWinControl : public TControl {
   void RemoveControl(TControl* Control);
   void SizeChanged(int NewWidth, int NewHeight);
   void AlignControls(int OldWidth, int OldHeight);
+  // The mouse messages, by kind: HandleMouse hands each to one of the others.
   void HandleMouse(TMessage& Message);
+  void HandlePointerCrossing(TMessage& Message);
+  void HandleMouseButton(TMessage& Message);
+  void HandleMouseWheel(TMessage& Message);
+  void HandleMouseActivate(TMessage& Message);
   // The window procedure that the backend calls for every window made here.
   static LRESULT WndProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
   void MainWndProc(TMessage& Message);

@@ -573,7 +573,23 @@ void FakeBackend::PostQuitMessage(int exitCode) {
   PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
-int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, int, int) {
+void FakeBackend::SystemTakesCapture() {
+  if (capture_ == nullptr) return;
+  const HWND lost = capture_;
+  capture_ = nullptr;
+  SendMessage(lost, WM_CAPTURECHANGED, 0, 0);
+}
+
+int FakeBackend::MessageBox(HWND owner, const std::string& text, const std::string&, int, int) {
+  // Owned by the owner's top-level window only while every window up to it is shown.
+  HWND ownedBy = nullptr;
+  for (auto at = windows.find(owner); at != windows.end(); at = windows.find(at->second.parent)) {
+    if (!at->second.visible && (at->second.style & WS_VISIBLE) == 0) break;
+    if (at->second.parent == nullptr) {
+      ownedBy = at->first;
+      break;
+    }
+  }
   // The box takes the pointer: a press under way loses its capture.
   if (capture_ != nullptr) {
     const HWND lost = capture_;
@@ -590,6 +606,7 @@ int FakeBackend::MessageBox(HWND, const std::string& text, const std::string&, i
   }
   Record("MessageBox(" + text + ")");
   messageBoxes.push_back(text);
+  messageBoxOwners.push_back(ownedBy);
   lastErrorAtMessageBox.push_back(::GetLastError());
   return IDOK;
 }

@@ -48,6 +48,7 @@ class FakeBackend : public Backend {
   // --- What happened.
   std::vector<std::string> calls;
   std::vector<std::string> messageBoxes;  // boxes shown until the user dismissed them
+  std::vector<HWND> messageBoxOwners;     // each one's owner: a shown top-level window or none
   // Boxes that a queued WM_QUIT closed at once, unseen, as Windows closes them.
   std::vector<std::string> messageBoxesEndedByQuit;
   std::vector<DWORD> lastErrorAtMessageBox;  // last-error code when each box was shown
@@ -76,6 +77,9 @@ class FakeBackend : public Backend {
   // message box takes the capture away (WM_CAPTURECHANGED, sent).
   void MovePointer(int screenX, int screenY);
   void LeftButton(bool down);
+  // The system takes the input in the middle of a press (Alt+Tab): the window that had the
+  // press loses its capture (WM_CAPTURECHANGED, sent).
+  void SystemTakesCapture();
   // Where a window's client area starts on the screen.
   POINT ClientOrigin(HWND window) const;
 

@@ -80,6 +80,7 @@ using ContextsEqual = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT
 
 struct DpiFunctions {
   UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
+  int(WINAPI* getSystemMetricsForDpi)(int, UINT) = nullptr;
   BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
   BOOL(WINAPI* enableNonClientDpiScaling)(HWND) = nullptr;
   DPI_AWARENESS_CONTEXT(WINAPI* getWindowDpiAwarenessContext)(HWND) = nullptr;
@@ -92,6 +93,7 @@ const DpiFunctions& Dpi() {
     HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return found;
     Bind(user32, "GetDpiForWindow", found.getDpiForWindow);
+    Bind(user32, "GetSystemMetricsForDpi", found.getSystemMetricsForDpi);
     Bind(user32, "AdjustWindowRectExForDpi", found.adjustWindowRectExForDpi);
     Bind(user32, "EnableNonClientDpiScaling", found.enableNonClientDpiScaling);
     Bind(user32, "GetWindowDpiAwarenessContext", found.getWindowDpiAwarenessContext);
@@ -118,9 +120,49 @@ UINT WindowDpi(HWND window) {
   return SystemDpi();
 }
 
+// --- The program's icon, at the size of a window's DPI: the caption and taskbar of a window on a
+// 150% monitor show the .ico's 24 and 48 px images, not the 16 and 32 px ones blown up.
+
+struct IconPair {
+  HICON bigIcon = nullptr;
+  HICON smallIcon = nullptr;
+};
+
+// Loaded once per DPI and kept for the life of the process: windows share them, and a window
+// moved back to a DPI it had takes the same ones again.
+IconPair IconsFor(UINT dpi) {
+  static std::mutex mutex;
+  static std::map<UINT, IconPair> loaded;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto found = loaded.find(dpi); found != loaded.end()) return found->second;
+  const IconSizes sizes = IconSizesForDpi(dpi);
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // Looking the icon up is not the caller's call: its last-error code survives. A program
+  // without the icon (a test) keeps the system's.
+  const DWORD saved = ::GetLastError();
+  IconPair icons;
+  icons.bigIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(TALLIVOX_ICON_ID),
+                                                  IMAGE_ICON, sizes.bigSize, sizes.bigSize, 0));
+  icons.smallIcon =
+      static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(TALLIVOX_ICON_ID), IMAGE_ICON,
+                                      sizes.smallSize, sizes.smallSize, 0));
+  ::SetLastError(saved);
+  return loaded.emplace(dpi, icons).first->second;
+}
+
+// Gives a top-level window the program's icons for this DPI.
+void SetIcons(HWND window, UINT dpi) {
+  const IconPair icons = IconsFor(dpi);
+  if (icons.bigIcon != nullptr)
+    ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.bigIcon));
+  if (icons.smallIcon != nullptr)
+    ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.smallIcon));
+}
+
 // --- Windows.
 
 Dispatcher gDispatcher = nullptr;
+NonClientDpiScaling gNonClientDpiScaling = nullptr;
 
 // Messages the framework handles. Everything else (non-client painting, activation, system
 // commands, WM_SETTEXT, ...) is the system's default handling.
@@ -164,9 +206,17 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     States()[window].target = reinterpret_cast<std::uintptr_t>(create->lpCreateParams);
     // Under version 1 the frame follows the monitor's DPI, as the client does, only when asked
     // for here; version 2 scales it (and message boxes) by itself.
-    if (NeedsNonClientDpiScaling(window)) Dpi().enableNonClientDpiScaling(window);
+    if (NeedsNonClientDpiScaling(window)) {
+      if (gNonClientDpiScaling != nullptr)
+        gNonClientDpiScaling(window);
+      else
+        Dpi().enableNonClientDpiScaling(window);
+    }
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
+  // A top-level window's icons follow it to a monitor of another DPI.
+  if (message == kWmDpiChanged && (::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0)
+    SetIcons(window, LOWORD(wParam));
   auto found = States().find(window);
   if (found == States().end()) return ::DefWindowProcW(window, message, wParam, lParam);
   const std::uintptr_t target = found->second.target;
@@ -246,16 +296,11 @@ const wchar_t* ClassFor(const std::u16string& name, UINT style) {
   windowClass.hbrBackground =
       (style & CS_OWNDC) != 0 ? nullptr : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = className.c_str();
-  // The program's icon for the title bar, Alt+Tab and the taskbar; a program without it (a test)
-  // keeps the system's. Looking it up is not the caller's call: its last-error code survives.
-  const DWORD saved = ::GetLastError();
-  windowClass.hIcon =
-      static_cast<HICON>(::LoadImageW(windowClass.hInstance, MAKEINTRESOURCEW(TALLIVOX_ICON_ID),
-                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-  windowClass.hIconSm = static_cast<HICON>(
-      ::LoadImageW(windowClass.hInstance, MAKEINTRESOURCEW(TALLIVOX_ICON_ID), IMAGE_ICON,
-                   ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  ::SetLastError(saved);
+  // The program's icon for the title bar, Alt+Tab and the taskbar, at the system DPI; each
+  // top-level window gets it again at its own DPI (SetIcons).
+  const IconPair icons = IconsFor(SystemDpi());
+  windowClass.hIcon = icons.bigIcon;
+  windowClass.hIconSm = icons.smallIcon;
   if (::RegisterClassExW(&windowClass) == 0) return nullptr;
   return registered.emplace(key, className).first->second.c_str();
 }
@@ -401,10 +446,16 @@ void* MakeWindow(const WindowRequest& request) {
   if (className == nullptr) return nullptr;
   SIZE outer =
       OuterSize(nullptr, request.style, request.exStyle, request.clientWidth, request.clientHeight);
-  return ::CreateWindowExW(
+  HWND window = ::CreateWindowExW(
       request.exStyle, className, reinterpret_cast<const wchar_t*>(request.caption.c_str()),
       request.style, request.x, request.y, outer.cx, outer.cy, static_cast<HWND>(request.parent),
       nullptr, ::GetModuleHandleW(nullptr), reinterpret_cast<void*>(request.target));
+  if (window != nullptr && (request.style & WS_CHILD) == 0) {
+    const DWORD saved = ::GetLastError();
+    SetIcons(window, WindowDpi(window));
+    ::SetLastError(saved);
+  }
+  return window;
 }
 bool DestroyWindow(void* window) {
   return ::DestroyWindow(static_cast<HWND>(window)) != FALSE;
@@ -449,6 +500,19 @@ bool NeedsNonClientDpiScaling(void* window) {
   return dpi.areDpiAwarenessContextsEqual(dpi.getWindowDpiAwarenessContext(handle),
                                           DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE) != FALSE;
 }
+void SetNonClientDpiScalingForTest(NonClientDpiScaling call) {
+  gNonClientDpiScaling = call;
+}
+IconSizes IconSizesForDpi(unsigned dpi) {
+  if (Dpi().getSystemMetricsForDpi != nullptr) {
+    const int bigSize = Dpi().getSystemMetricsForDpi(SM_CXICON, dpi);
+    const int smallSize = Dpi().getSystemMetricsForDpi(SM_CXSMICON, dpi);
+    if (bigSize > 0 && smallSize > 0) return IconSizes{bigSize, smallSize};
+  }
+  // Before Windows 10 1607: the system metrics' 32 and 16 at 96 DPI, scaled.
+  return IconSizes{::MulDiv(32, static_cast<int>(dpi), kDefaultDpi),
+                   ::MulDiv(16, static_cast<int>(dpi), kDefaultDpi)};
+}
 void* GetDC(void* window) {
   return ::GetDC(static_cast<HWND>(window));
 }
@@ -464,9 +528,32 @@ std::intptr_t Send(void* window, std::uint32_t message, std::uintptr_t wParam,
   return ::SendMessageW(static_cast<HWND>(window), message, wParam, lParam);
 }
 
+namespace {
+
+// The window whose last button went up in the message taken last, while it held the capture.
+// Dispatched, the release ends the capture in WindowProcedure; taken by a handler and never
+// dispatched (the application's OnMessage), it ends it here, before the next message is taken.
+HWND gReleasePending = nullptr;
+
+void EndCaptureOfUndispatchedRelease() {
+  if (gReleasePending != nullptr && ::GetCapture() == gReleasePending) ::ReleaseCapture();
+  gReleasePending = nullptr;
+}
+
+bool IsLastButtonUp(const MSG& taken) {
+  const bool up = taken.message == WM_LBUTTONUP || taken.message == WM_RBUTTONUP ||
+                  taken.message == WM_MBUTTONUP;
+  return up && (taken.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0;
+}
+
+}  // namespace
+
 bool Peek(Message* message) {
+  EndCaptureOfUndispatchedRelease();
   MSG taken;
   if (::PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE) == FALSE) return false;
+  if (IsLastButtonUp(taken) && taken.hwnd != nullptr && ::GetCapture() == taken.hwnd)
+    gReleasePending = taken.hwnd;
   message->window = taken.hwnd;
   message->message = taken.message;
   message->wParam = taken.wParam;
@@ -477,6 +564,7 @@ bool Peek(Message* message) {
   return true;
 }
 bool WaitMessage() {
+  EndCaptureOfUndispatchedRelease();
   return ::WaitMessage() != FALSE;
 }
 std::intptr_t Dispatch(const Message& message) {
@@ -498,9 +586,14 @@ void PostQuitMessage(int exitCode) {
 int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption,
                    bool error) {
   HWND parent = owner != nullptr ? static_cast<HWND>(owner) : ::GetActiveWindow();
+  // A hidden owner (a form made but not shown yet) would leave the box without a taskbar button,
+  // gone from sight once the user switches away: such a box has no owner and is modal for the
+  // whole thread instead.
+  UINT flags = MB_OK | (error ? MB_ICONERROR : 0);
+  if (parent != nullptr && ::IsWindowVisible(parent) == FALSE) parent = nullptr;
+  if (parent == nullptr) flags |= MB_TASKMODAL;
   return ::MessageBoxW(parent, reinterpret_cast<const wchar_t*>(text.c_str()),
-                       reinterpret_cast<const wchar_t*>(caption.c_str()),
-                       static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : 0)));
+                       reinterpret_cast<const wchar_t*>(caption.c_str()), flags);
 }
 void ScreenSize(int* width, int* height) {
   *width = ::GetSystemMetrics(SM_CXSCREEN);

@@ -116,6 +116,18 @@ unsigned DisplayDpi(void* window);
 // system without version 2). Version 2 scales frames and dialogs by itself; a system-aware or
 // unaware window, and a child, have no frame to scale per monitor.
 bool NeedsNonClientDpiScaling(void* window);
+// Where a window that NeedsNonClientDpiScaling is asked for it: EnableNonClientDpiScaling, or
+// for a test (whose system may ignore the call, as Wine does) this function; nullptr restores
+// the system's.
+using NonClientDpiScaling = int (*)(void* window);
+void SetNonClientDpiScalingForTest(NonClientDpiScaling call);
+// The sizes of the program's icons for a window at this DPI: the caption's and taskbar's (big)
+// and the small one, as the system's metrics for that DPI give them.
+struct IconSizes {
+  int bigSize = 0;
+  int smallSize = 0;
+};
+IconSizes IconSizesForDpi(unsigned dpi);
 void* GetDC(void* window);
 int ReleaseDC(void* window, void* dc);
 // Invalidates the whole window and paints it before returning.
@@ -138,8 +150,9 @@ bool WaitMessage();
 std::intptr_t Dispatch(const Message& message);
 void PostQuitMessage(int exitCode);
 
-// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window; with
-// `error`, the system's error icon (MB_ICONERROR).
+// A modal MessageBoxW with an OK button, owned by `owner` or else by the active window, when
+// that window is visible; else owned by none and task-modal. With `error`, the system's error
+// icon (MB_ICONERROR).
 int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption,
                    bool error = false);
 void ScreenSize(int* width, int* height);

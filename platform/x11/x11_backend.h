@@ -91,6 +91,10 @@ class X11Backend : public Backend {
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
                  int y) override;
 
+  // x11_monitors.cpp
+  // The primary RandR monitor less the panels' struts, within the desktop's _NET_WORKAREA.
+  void GetWorkArea(RECT* area) override;
+
   // x11_display.cpp
   void GetScreenSize(int* width, int* height) override;
   // Xft.dpi of the resource database (96 when unset); one value for every window.

@@ -288,6 +288,128 @@ Bool IsBoxMapped(Display*, XEvent* event, XPointer argument) {
              : 0;
 }
 
+void WriteToStandardError(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+// The rectangle of a top-level X window on the root window.
+RECT RootRectangle(Display* display, Window window) {
+  RECT rect{};
+  TrapXErrors([&] {
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+        XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) != 0) {
+      rect = RECT{x, y, x + attributes.width, y + attributes.height};
+    }
+  });
+  return rect;
+}
+
+// The box's window with everything a window manager reads of it, unmapped; 0 when the server
+// refuses it. The place is the program's choice (PPosition), not the user's, as the form's is.
+Window MakeBoxWindow(Box& box, Window owner, const std::string& caption, int x, int y) {
+  Display* display = box.display;
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = box.face;
+  attributes.event_mask =
+      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  Window window = 0;
+  const int error = TrapXErrors([&] {
+    window = XCreateWindow(display, RootWindow(display, screen), x, y,
+                           static_cast<unsigned>(box.layout.width),
+                           static_cast<unsigned>(box.layout.height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  });
+  if (error != 0 || window == 0) return 0;
+
+  const WindowAtoms& atoms = AtomsOf(display);
+  SetNativeTitle(display, window, caption);
+  Atom deleteWindow = atoms.wmDeleteWindow;
+  XSetWMProtocols(display, window, &deleteWindow, 1);
+  Atom dialog = atoms.netWmWindowTypeDialog;
+  XChangeProperty(display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dialog), 1);
+  if (owner != 0) {
+    // Kept above its owner, which a window manager then does not focus instead of the box.
+    XSetTransientForHint(display, window, owner);
+    Atom modal = atoms.netWmStateModal;
+    XChangeProperty(display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&modal), 1);
+  }
+  // A fixed size, at the position given.
+  XSizeHints hints{};
+  hints.flags = PPosition | PMinSize | PMaxSize;
+  hints.x = x;
+  hints.y = y;
+  hints.min_width = hints.max_width = box.layout.width;
+  hints.min_height = hints.max_height = box.layout.height;
+  XSetWMNormalHints(display, window, &hints);
+  XClassHint classHint{};
+  char name[] = "tallivox-message";
+  classHint.res_name = name;
+  classHint.res_class = name;
+  XSetClassHint(display, window, &classHint);
+  box.gc = XCreateGC(display, window, 0, nullptr);
+  XSetFont(display, box.gc, box.font->fid);
+  box.window = window;
+  return window;
+}
+
+// Keys must reach the box wherever the pointer is.
+void FocusBox(const Box& box) {
+  TrapXErrors([&] { XSetInputFocus(box.display, box.window, RevertToParent, CurrentTime); });
+}
+
+// Shows the box and runs its modal loop until it is dismissed (true) or the connection is lost
+// (false).
+bool RunModalLoop(Box& box, bool* destroyed) {
+  Display* display = box.display;
+  XMapRaised(display, box.window);
+  XFlush(display);
+  MapWaitForBox mapWait{box.window};
+  XEvent mapped;
+  if (WaitForMatchingEvent(display, &mapped, &IsBoxMapped, reinterpret_cast<XPointer>(&mapWait),
+                           2000)) {
+    FocusBox(box);
+  }
+  for (;;) {
+    XEvent event;
+    if (!WaitForMatchingEvent(display, &event, &AnyEvent, nullptr, 1000)) {
+      // A lost connection ends the box: nobody can answer it any more.
+      if (Connection() == nullptr) return false;
+      continue;
+    }
+    if (event.xany.window != box.window) {
+      // A click on another of the program's windows leaves the keys with the box.
+      if (HandleEventUnderModalBox(display, event)) FocusBox(box);
+      continue;
+    }
+    *destroyed = event.type == DestroyNotify;
+    if (Handle(box, event)) return true;
+  }
+}
+
+// Takes the box down and gives the focus back where it was, if that window still exists.
+void TearDown(Box& box, bool destroyed, Window focusBefore, int revertBefore) {
+  Display* display = box.display;
+  XFreeGC(display, box.gc);
+  XFreeFont(display, box.font);
+  if (!destroyed) TrapXErrors([&] { XDestroyWindow(display, box.window); });
+  if (focusBefore != 0) {
+    TrapXErrors([&] { XSetInputFocus(display, focusBefore, revertBefore, CurrentTime); });
+  }
+  // Leftovers of the box are of no use to anyone.
+  XEvent leftover;
+  while (XCheckIfEvent(display, &leftover, &ForBox, reinterpret_cast<XPointer>(&box.window))) {
+  }
+  XFlush(display);
+}
+
 }  // namespace
 
 int X11Backend::MessageBox(HWND owner, const std::string& text, const std::string& caption, int x,
@@ -302,130 +424,54 @@ int X11Backend::MessageBox(HWND owner, const std::string& text, const std::strin
   if (QuitQueued()) return 0;
   XFontStruct* font = display != nullptr ? LoadBoxFont(display) : nullptr;
   if (font == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
+    WriteToStandardError(caption, text);
     return IDOK;
   }
 
+  // Only a window on the screen owns a box: one that is hidden (a form still being made) would
+  // take the box out of sight with it. The box stands on its owner's monitor, or the primary one.
+  const Window ownerWindow = ShownTopLevelNativeWindow(owner);
+  const RECT ownerRect = ownerWindow != 0 ? RootRectangle(display, ownerWindow) : RECT{};
+  const RECT area = MonitorWorkArea(display, ownerWindow != 0 ? &ownerRect : nullptr);
+  const int areaWidth = area.right - area.left;
+  const int areaHeight = area.bottom - area.top;
+
   const int screen = DefaultScreen(display);
-  const int screenWidth = DisplayWidth(display, screen);
-  const int screenHeight = DisplayHeight(display, screen);
   Box box;
   box.display = display;
   box.font = font;
-  const int maxTextWidth = std::clamp(screenWidth / 2, 200, 640);
+  const int maxTextWidth = std::clamp(areaWidth / 2, 200, 640);
   box.layout = LayoutMessageBox(
       DecodeUtf8(text), [&](const std::u32string& line) { return TextWidth(font, line); },
       font->ascent + font->descent + 2, maxTextWidth);
   box.button = MessageBoxButtonRect(box.layout.width, box.layout.height);
   if (x == -1 && y == -1) {
-    x = (screenWidth - box.layout.width) / 2;
-    y = (screenHeight - box.layout.height) / 2;
+    x = area.left + (areaWidth - box.layout.width) / 2;
+    y = area.top + (areaHeight - box.layout.height) / 2;
   }
   box.face = Colour(display, screen, 0xF0F0, 0xF0F0, 0xF0F0, WhitePixel(display, screen));
   box.ink = BlackPixel(display, screen);
   box.light = WhitePixel(display, screen);
   box.shadow = Colour(display, screen, 0xA0A0, 0xA0A0, 0xA0A0, BlackPixel(display, screen));
 
-  XSetWindowAttributes attributes{};
-  attributes.background_pixel = box.face;
-  attributes.event_mask =
-      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-  Window window = 0;
-  const int error = TrapXErrors([&] {
-    window = XCreateWindow(display, RootWindow(display, screen), x, y,
-                           static_cast<unsigned>(box.layout.width),
-                           static_cast<unsigned>(box.layout.height), 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-  });
-  if (error != 0 || window == 0) {
+  if (MakeBoxWindow(box, ownerWindow, caption, x, y) == 0) {
     XFreeFont(display, font);
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
+    WriteToStandardError(caption, text);
     return IDOK;
   }
-  box.window = window;
-
-  const WindowAtoms& atoms = AtomsOf(display);
-  SetNativeTitle(display, window, caption);
-  Atom deleteWindow = atoms.wmDeleteWindow;
-  XSetWMProtocols(display, window, &deleteWindow, 1);
-  Atom dialog = atoms.netWmWindowTypeDialog;
-  XChangeProperty(display, window, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&dialog), 1);
-  if (Window ownerWindow = TopLevelNativeWindow(owner)) {
-    // Kept above its owner, which a window manager then does not focus instead of the box.
-    XSetTransientForHint(display, window, ownerWindow);
-    Atom modal = atoms.netWmStateModal;
-    XChangeProperty(display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&modal), 1);
-  }
-  // A fixed size, at the position given.
-  XSizeHints hints{};
-  hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
-  hints.x = x;
-  hints.y = y;
-  hints.min_width = hints.max_width = box.layout.width;
-  hints.min_height = hints.max_height = box.layout.height;
-  XSetWMNormalHints(display, window, &hints);
-  XClassHint classHint{};
-  char name[] = "tallivox-message";
-  classHint.res_name = name;
-  classHint.res_class = name;
-  XSetClassHint(display, window, &classHint);
-  box.gc = XCreateGC(display, window, 0, nullptr);
-  XSetFont(display, box.gc, font->fid);
-
   Window focusBefore = 0;
   int revertBefore = 0;
   XGetInputFocus(display, &focusBefore, &revertBefore);
-  XMapRaised(display, window);
-  XFlush(display);
-  MapWaitForBox mapWait{window};
-  XEvent mapped;
-  // Keys must reach the box wherever the pointer is.
-  auto focusBox = [&] {
-    TrapXErrors([&] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
-  };
-  if (WaitForMatchingEvent(display, &mapped, &IsBoxMapped, reinterpret_cast<XPointer>(&mapWait),
-                           2000)) {
-    focusBox();
-  }
-
-  bool done = false;
   bool destroyed = false;
-  while (!done) {
-    XEvent event;
-    if (!WaitForMatchingEvent(display, &event, &AnyEvent, nullptr, 1000)) {
-      // A lost connection ends the box: nobody can answer it any more.
-      if (Connection() == nullptr) break;
-      continue;
-    }
-    if (event.xany.window != window) {
-      // A click on another of the program's windows leaves the keys with the box.
-      if (HandleEventUnderModalBox(display, event)) focusBox();
-      continue;
-    }
-    destroyed = event.type == DestroyNotify;
-    done = Handle(box, event);
-  }
-
-  if (Connection() == nullptr) {
+  if (!RunModalLoop(box, &destroyed)) {
     XFreeFont(display, font);  // frees our copy; the server side went with the connection
     return IDOK;
   }
-  XFreeGC(display, box.gc);
-  XFreeFont(display, font);
-  if (!destroyed) TrapXErrors([&] { XDestroyWindow(display, window); });
-  // Focus goes back where it was, if that window still exists.
-  if (focusBefore != 0) {
-    TrapXErrors([&] { XSetInputFocus(display, focusBefore, revertBefore, CurrentTime); });
+  if (Connection() == nullptr) {
+    XFreeFont(display, font);
+    return IDOK;
   }
-  // Leftovers of the box are of no use to anyone.
-  XEvent leftover;
-  while (XCheckIfEvent(display, &leftover, &ForBox, reinterpret_cast<XPointer>(&window))) {
-  }
-  XFlush(display);
+  TearDown(box, destroyed, focusBefore, revertBefore);
   return IDOK;
 }
 

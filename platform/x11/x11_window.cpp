@@ -35,7 +35,7 @@ namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
                             ButtonReleaseMask | PointerMotionMask | KeyPressMask | EnterWindowMask |
-                            LeaveWindowMask;
+                            LeaveWindowMask | FocusChangeMask;
 
 // X sizes are 16-bit and at least 1; a Windows client area may be empty.
 constexpr int kMaxSize = 32767;
@@ -123,9 +123,7 @@ void SetDesktopProperties(Display* display, Window native) {
   Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
   XSetWMProtocols(display, native, protocols, 2);
 
-  const long pid = static_cast<long>(getpid());
-  XChangeProperty(display, native, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  // A process number means something only on its machine: the two go together or not at all.
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) {
     char* names[] = {host};
@@ -133,6 +131,9 @@ void SetDesktopProperties(Display* display, Window native) {
     if (XStringListToTextProperty(names, 1, &machine) != 0) {
       XSetWMClientMachine(display, native, &machine);
       XFree(machine.value);
+      const long pid = static_cast<long>(getpid());
+      XChangeProperty(display, native, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&pid), 1);
     }
   }
 
@@ -253,6 +254,19 @@ WPARAM VirtualKey(KeySym key) {
   return 0;
 }
 
+// Another client's grab (a window manager's switcher, a screenshot tool) ends the press under
+// way, as the system's Alt+Tab does on Windows: the window that had the press is told at once,
+// and the server's implicit grab is let go, so the release goes where the pointer is.
+void LoseCaptureToGrab(Display* display) {
+  State& state = TheState();
+  if (state.capture == nullptr) return;
+  XUngrabPointer(display, CurrentTime);
+  XFlush(display);
+  const HWND lost = state.capture;
+  state.capture = nullptr;
+  Deliver(lost, WM_CAPTURECHANGED, 0, 0);
+}
+
 // Turns one X event into a message; false when it stands for none.
 bool Translate(Display* display, XEvent& event, MSG* msg) {
   State& state = TheState();
@@ -349,8 +363,13 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
       msg->time = static_cast<DWORD>(event.xkey.time);
       return true;
     }
+    case FocusOut:
+      if (event.xfocus.mode == NotifyGrab) LoseCaptureToGrab(display);
+      return false;
     case LeaveNotify: {
-      // Leaves caused by grabs are not the pointer leaving the window.
+      // Leaves caused by grabs are not the pointer leaving the window; another client's grab
+      // takes the press, though.
+      if (event.xcrossing.mode == NotifyGrab) LoseCaptureToGrab(display);
       if (event.xcrossing.mode != NotifyNormal) return false;
       msg->message = WM_MOUSELEAVE;
       msg->time = static_cast<DWORD>(event.xcrossing.time);
@@ -435,6 +454,12 @@ Window TopLevelNativeWindow(HWND window) {
   WindowRecord* record = Lookup(window);
   while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
   return record != nullptr ? record->native : 0;
+}
+
+Window ShownTopLevelNativeWindow(HWND window) {
+  WindowRecord* record = Lookup(window);
+  while (record != nullptr && record->parent != nullptr) record = Lookup(record->parent);
+  return record != nullptr && record->visible ? record->native : 0;
 }
 
 void TakeCaptureForBox(Display* display) {
@@ -548,86 +573,110 @@ void CopyProperties(Display* display, Window from, Window to) {
 
 }  // namespace
 
-bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
-  Display* display = Connection();
-  if (display == nullptr) return false;
-  const Window old = dc.window;
-  // The window code's own window, or one made directly on the server (as tests do).
-  WindowRecord* record = Lookup(dc.owner);
-  if (record != nullptr && record->native != old) record = nullptr;
+namespace {
 
+// What the replacement copies of the window it replaces.
+struct OldWindow {
   XWindowAttributes attributes{};
   Window root = 0;
-  Window treeParent = 0;
+  Window treeParent = 0;  // a window manager's frame, for a top-level window it manages
   Window* children = nullptr;
   unsigned childCount = 0;
-  Status known = 0;
-  if (TrapXErrors([&] {
-        known = XGetWindowAttributes(display, old, &attributes) &&
-                XQueryTree(display, old, &root, &treeParent, &children, &childCount);
-      }) != 0 ||
-      known == 0) {
+  ~OldWindow() {
     if (children != nullptr) XFree(children);
-    return false;
   }
-  // A top-level window stays one, also when a window manager has put it into a frame.
-  Window parent = treeParent;
-  if (record != nullptr) {
-    WindowRecord* parentRecord = Lookup(record->parent);
-    parent = parentRecord != nullptr ? parentRecord->native : root;
-  }
-  int x = attributes.x;
-  int y = attributes.y;
-  if (parent != treeParent) {
-    Window unused = 0;
-    XTranslateCoordinates(display, old, parent, 0, 0, &x, &y, &unused);
-  }
+};
 
+bool Inspect(Display* display, Window window, OldWindow* old) {
+  Status known = 0;
+  return TrapXErrors([&] {
+           known = XGetWindowAttributes(display, window, &old->attributes) &&
+                   XQueryTree(display, window, &old->root, &old->treeParent, &old->children,
+                              &old->childCount);
+         }) == 0 &&
+         known != 0;
+}
+
+// The new window, of the visual given, in the old one's place below `parent`; 0 when the server
+// refuses it.
+Window MakeReplacement(Display* display, const DeviceContext& dc, const XVisualInfo& visual,
+                       const OldWindow& old, Window oldWindow, Window parent) {
+  int x = old.attributes.x;
+  int y = old.attributes.y;
+  if (parent != old.treeParent) {
+    Window unused = 0;
+    XTranslateCoordinates(display, oldWindow, parent, 0, 0, &x, &y, &unused);
+  }
   XSetWindowAttributes settings{};
   settings.background_pixmap = 0;  // the window procedure paints everything, as before
   settings.border_pixel = 0;
   settings.colormap = ColormapFor(display, dc.screen, visual.visual);
-  settings.event_mask = attributes.your_event_mask;
-  settings.bit_gravity = attributes.bit_gravity;
-  settings.win_gravity = attributes.win_gravity;
+  settings.event_mask = old.attributes.your_event_mask;
+  settings.bit_gravity = old.attributes.bit_gravity;
+  settings.win_gravity = old.attributes.win_gravity;
   const unsigned long mask =
       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity | CWWinGravity;
   Window native = 0;
   if (TrapXErrors([&] {
-        native = XCreateWindow(display, parent, x, y, NativeSize(attributes.width),
-                               NativeSize(attributes.height), attributes.border_width, visual.depth,
-                               InputOutput, visual.visual, mask, &settings);
-      }) != 0 ||
-      native == 0) {
-    if (children != nullptr) XFree(children);
-    return false;
-  }
+        native = XCreateWindow(display, parent, x, y, NativeSize(old.attributes.width),
+                               NativeSize(old.attributes.height), old.attributes.border_width,
+                               visual.depth, InputOutput, visual.visual, mask, &settings);
+      }) != 0)
+    return 0;
+  return native;
+}
 
+// The old window's properties and children go to the new one, which takes its place in the
+// stacking order; the old window is destroyed.
+void MoveContents(Display* display, const OldWindow& old, Window oldWindow, Window native,
+                  Window parent) {
   TrapXErrors([&] {
-    CopyProperties(display, old, native);
+    CopyProperties(display, oldWindow, native);
     // Bottom to top, so that the children keep their stacking order.
-    for (unsigned i = 0; i < childCount; ++i) {
+    for (unsigned i = 0; i < old.childCount; ++i) {
       XWindowAttributes child{};
-      if (XGetWindowAttributes(display, children[i], &child)) {
-        XReparentWindow(display, children[i], native, child.x, child.y);
+      if (XGetWindowAttributes(display, old.children[i], &child)) {
+        XReparentWindow(display, old.children[i], native, child.x, child.y);
       }
     }
-    if (parent == treeParent) {
+    if (parent == old.treeParent) {
       XWindowChanges above{};
-      above.sibling = old;
+      above.sibling = oldWindow;
       above.stack_mode = Above;
       XConfigureWindow(display, native, CWSibling | CWStackMode, &above);
     }
-    XDestroyWindow(display, old);
+    XDestroyWindow(display, oldWindow);
   });
-  if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
+  Display* display = Connection();
+  if (display == nullptr) return false;
+  const Window oldWindow = dc.window;
+  // The window code's own window, or one made directly on the server (as tests do).
+  WindowRecord* record = Lookup(dc.owner);
+  if (record != nullptr && record->native != oldWindow) record = nullptr;
+
+  OldWindow old;
+  if (!Inspect(display, oldWindow, &old)) return false;
+  // A top-level window stays one, also when a window manager has put it into a frame.
+  Window parent = old.treeParent;
+  if (record != nullptr) {
+    WindowRecord* parentRecord = Lookup(record->parent);
+    parent = parentRecord != nullptr ? parentRecord->native : old.root;
+  }
+  const Window native = MakeReplacement(display, dc, visual, old, oldWindow, parent);
+  if (native == 0) return false;
+  MoveContents(display, old, oldWindow, native, parent);
 
   dc.window = native;
   dc.visualId = visual.visualid;
-  const bool mapped = record != nullptr ? record->visible : attributes.map_state != IsUnmapped;
+  const bool mapped = record != nullptr ? record->visible : old.attributes.map_state != IsUnmapped;
   if (record != nullptr) {
     State& state = TheState();
-    state.byNative.erase(old);
+    state.byNative.erase(oldWindow);
     state.byNative[native] = record->handle;
     record->native = native;
   }
@@ -642,26 +691,13 @@ bool ReplaceNativeWindow(DeviceContext& dc, const XVisualInfo& visual) {
 
 // --- Windows.
 
-HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
-  Display* display = Connection();
-  if (display == nullptr) {
-    ::SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
-  WindowRecord* parent = nullptr;
-  if (params.parent != nullptr) {
-    parent = Find(params.parent);
-    if (parent == nullptr) return nullptr;
-  }
-  const int screen = DefaultScreen(display);
-  Visual* visual = DefaultVisual(display, screen);
-  // Sizes and positions are physical pixels of the X screen, not scaled here: what a per-monitor
-  // DPI-aware Windows program gets. The framework has scaled a form to GetDisplayDpi already.
-  const int width = ClampSize(params.width);
-  const int height = ClampSize(params.height);
-  const int x = ClampPosition(params.x);
-  const int y = ClampPosition(params.y);
+namespace {
 
+// The X window behind a new window, unmapped; 0 with the last-error code set when the server
+// refuses it.
+Window MakeNativeWindow(Display* display, Window parentNative, int x, int y, int width,
+                        int height) {
+  const int screen = DefaultScreen(display);
   XSetWindowAttributes attributes{};
   // No background: the window procedure paints everything (WM_ERASEBKGND, WM_PAINT), and a
   // server-side clear would flash over OpenGL content.
@@ -670,29 +706,38 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   attributes.colormap = DefaultColormap(display, screen);
   attributes.event_mask = kEventMask;
   const unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask;
-  const Window parentNative = parent != nullptr ? parent->native : RootWindow(display, screen);
-
   Window native = 0;
   const int error = TrapXErrors([&] {
     native = XCreateWindow(display, parentNative, x, y, NativeSize(width), NativeSize(height), 0,
-                           DefaultDepth(display, screen), InputOutput, visual, mask, &attributes);
+                           DefaultDepth(display, screen), InputOutput,
+                           DefaultVisual(display, screen), mask, &attributes);
   });
   if (error != 0 || native == 0) {
     ::SetLastError(error == BadAlloc ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
-    return nullptr;
+    return 0;
   }
+  return native;
+}
 
+// What a window manager reads of a top-level window. A child is part of its top-level window
+// and carries none of it: no title, class or desktop properties of its own.
+void SetTopLevelProperties(Display* display, Window native, const WindowCreateParams& params, int x,
+                           int y, int width, int height) {
   SetNativeTitle(display, native, params.caption);
   XClassHint classHint{};
   std::string className = params.className;
   classHint.res_name = className.data();
   classHint.res_class = className.data();
   XSetClassHint(display, native, &classHint);
-  if (parent == nullptr) {
-    SetDesktopProperties(display, native);
-    SetPositionHints(display, native, x, y, width, height);
-  }
+  SetDesktopProperties(display, native);
+  SetPositionHints(display, native, x, y, width, height);
+}
 
+// Enters a new native window into the maps, with its device context; nullptr (and the native
+// window destroyed) when the device context cannot be registered.
+WindowRecord* RegisterWindow(Display* display, Window native, const WindowCreateParams& params,
+                             int width, int height) {
+  const int screen = DefaultScreen(display);
   State& state = TheState();
   auto record = std::make_unique<WindowRecord>();
   WindowRecord* window = record.get();
@@ -705,7 +750,7 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
   window->height = height;
   window->dc.owner = window->handle;
   window->dc.window = native;
-  window->dc.visualId = XVisualIDFromVisual(visual);
+  window->dc.visualId = XVisualIDFromVisual(DefaultVisual(display, screen));
   window->dc.screen = screen;
   window->hdc = RegisterDeviceContext(&window->dc);
   if (window->hdc == nullptr) {
@@ -713,25 +758,58 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
     if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  const HWND handle = window->handle;
-  state.byNative[native] = handle;
-  state.windows.emplace(handle, std::move(record));
-  XFlush(display);
+  state.byNative[native] = window->handle;
+  state.windows.emplace(window->handle, std::move(record));
+  return window;
+}
 
-  // As on Windows, the procedure sees WM_CREATE and the first WM_SIZE before the caller gets
-  // the handle. It may destroy the window meanwhile.
+// As on Windows, the procedure sees WM_CREATE and the first WM_SIZE before the caller gets the
+// handle. It may destroy the window meanwhile: then nullptr.
+WindowRecord* SendCreationMessages(HWND handle) {
   Deliver(handle, WM_CREATE, 0, 0);
-  window = Lookup(handle);
+  WindowRecord* window = Lookup(handle);
   if (window == nullptr) {
     ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   Deliver(handle, WM_SIZE, 0, MakeLParam(window->width, window->height));
   window = Lookup(handle);
-  if (window == nullptr) {
-    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (window == nullptr) ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return window;
+}
+
+}  // namespace
+
+HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
+  Display* display = Connection();
+  if (display == nullptr) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
+  WindowRecord* parent = nullptr;
+  if (params.parent != nullptr) {
+    parent = Find(params.parent);
+    if (parent == nullptr) return nullptr;
+  }
+  // Sizes and positions are physical pixels of the X screen, not scaled here: what a per-monitor
+  // DPI-aware Windows program gets. The framework has scaled a form to GetDisplayDpi already.
+  const int width = ClampSize(params.width);
+  const int height = ClampSize(params.height);
+  const int x = ClampPosition(params.x);
+  const int y = ClampPosition(params.y);
+  const Window parentNative =
+      parent != nullptr ? parent->native : RootWindow(display, DefaultScreen(display));
+
+  const Window native = MakeNativeWindow(display, parentNative, x, y, width, height);
+  if (native == 0) return nullptr;
+  if (parent == nullptr) SetTopLevelProperties(display, native, params, x, y, width, height);
+  WindowRecord* window = RegisterWindow(display, native, params, width, height);
+  if (window == nullptr) return nullptr;
+  const HWND handle = window->handle;
+  XFlush(display);
+
+  window = SendCreationMessages(handle);
+  if (window == nullptr) return nullptr;
   if ((params.style & WS_VISIBLE) != 0 && !window->visible) {
     window->visible = true;
     MapNative(display, window);
@@ -787,6 +865,8 @@ BOOL X11Backend::ShowWindow(HWND window, int command) {
 BOOL X11Backend::SetWindowText(HWND window, const std::string& utf8) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return FALSE;
+  // A child's text is no title of the desktop's.
+  if (record->parent != nullptr) return TRUE;
   if (Display* display = Connection()) {
     SetNativeTitle(display, record->native, utf8);
     XFlush(display);

@@ -35,6 +35,9 @@ void SetNativeTitle(Display* display, Window window, const std::string& utf8);
 // The X window of the top-level window that contains `window` (0 when the handle is unknown).
 Window TopLevelNativeWindow(HWND window);
 
+// The same, but 0 unless that top-level window is shown.
+Window ShownTopLevelNativeWindow(HWND window);
+
 // True while a WM_QUIT waits in the program's queue (a lost connection brings one too).
 bool QuitQueued();
 
@@ -57,6 +60,10 @@ bool HandleEventUnderModalBox(Display* display, XEvent& event);
 bool WaitForMatchingEvent(Display* display, XEvent* event,
                           Bool (*match)(Display*, XEvent*, XPointer), XPointer argument,
                           int timeoutMs);
+
+// The work area (the monitor less the desktop's panels) of the monitor that the window's
+// rectangle (root coordinates) is on, or of the primary monitor for nullptr.
+RECT MonitorWorkArea(Display* display, const RECT* window);
 
 // Gives a device context's window a new native window of another visual (that of the pixel
 // format being set), with the same parent, geometry, properties, children and visibility; the

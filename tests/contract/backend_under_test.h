@@ -23,8 +23,11 @@ class BackendUnderTest {
   virtual void RequestClose(HWND window) = 0;
   // The user will dismiss the next message box with this caption: returns at once, before the
   // box exists. Should that fail, a watchdog closes the box after a while and Finish fails the
-  // test: a lost box never blocks it.
+  // test: a lost box never blocks it. A box that never appears fails the test in Finish too.
   virtual void DismissNextBox(const std::string& caption) = 0;
+  // After Finish: whether the box dismissed last was owned by this window, as the window system
+  // tells it (nullptr: by none).
+  virtual bool LastBoxOwnedBy(HWND window) const = 0;
   // Asked on the test's thread, called from any other: makes the test thread's WaitMessage
   // return (with a message for `window` that stands for nothing), so that a loop that waits can
   // look at its watchdog. The fake's WaitMessage never waits.
@@ -37,6 +40,10 @@ class BackendUnderTest {
   // the window system has the input; its messages may take a moment to reach the queue.
   virtual void MovePointer(HWND window, int x, int y) = 0;
   virtual void LeftButton(bool down) = 0;
+  // In the middle of a press, the system takes the input for itself (Alt+Tab on Windows, another
+  // client's grab on X11), and later gives it back; false where the test cannot make it do so.
+  virtual bool TakeInputElsewhere() { return false; }
+  virtual void GiveInputBack() {}
   // Waits for whatever the calls above left running; a failure if a watchdog had to step in.
   virtual void Finish() {}
   // False where the system's message box is more lenient than Windows' and waits for the user

@@ -116,6 +116,78 @@ TEST_P(CaptureContract, ABoxThatTakesTheCaptureMidPressMakesTheLaterReleaseNoCli
   EXPECT_EQ(Clicks, 1) << "a release whose press lost its capture fired a click";
 }
 
+// The system may take the input in the middle of a press (Alt+Tab on Windows, another client's
+// grab on X11): the window that had the press is told, and the release that follows is no click.
+TEST_P(CaptureContract, TheSystemTakingTheInputMidPressTakesTheCapture) {
+  TCaptureForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  auto* Pad = new TPad(Form);
+  Pad->SetParent(Form);
+  Pad->SetAlign(alClient);
+  int Clicks = 0;
+  int Ups = 0;
+  Pad->OnClick = [&](TObject*) { ++Clicks; };
+  Pad->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++Ups; };
+  Form->Show();
+  ASSERT_TRUE(Pad->HandleAllocated());
+  PumpUntil([] { return false; }, 0.5);  // whatever a window manager does to a new window
+  under_->MovePointer(Pad->Handle(), 60, 50);
+  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_MOUSEMOVE) > 0; })) << "no move over the pad";
+  under_->LeftButton(true);
+  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_LBUTTONDOWN) == 1; })) << "no press";
+
+  const int ChangesBefore = Pad->Count(WM_CAPTURECHANGED);
+  if (!under_->TakeInputElsewhere()) {
+    // Nothing left over for the next test: the release is taken here.
+    under_->LeftButton(false);
+    PumpUntil([&] { return Ups == 1; });
+    GTEST_SKIP() << "the test cannot make this system take the input";
+  }
+  EXPECT_TRUE(PumpUntil([&] { return Pad->Count(WM_CAPTURECHANGED) > ChangesBefore; }))
+      << "the pad was not told that its press was taken";
+  under_->GiveInputBack();
+  under_->LeftButton(false);
+  ASSERT_TRUE(PumpUntil([&] { return Ups == 1; })) << "the release did not reach the pad";
+  EXPECT_EQ(Clicks, 0) << "a release whose press was taken fired a click";
+}
+
+// The capture ends with the last release even when a handler takes that release from the queue
+// and nobody dispatches it (the application's OnMessage marks it handled): the pointer's next
+// move goes where the pointer is, not to the window that had the press.
+TEST_P(CaptureContract, AReleaseThatAHandlerTakesStillEndsTheCapture) {
+  TCaptureForm* Form = nullptr;
+  Application->CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  auto* Pad = new TPad(Form);
+  Pad->SetParent(Form);
+  Pad->SetBounds(0, 0, 120, 160);
+  auto* Other = new TPad(Form);
+  Other->SetParent(Form);
+  Other->SetBounds(120, 0, 120, 160);
+  auto* Events = new TApplicationEvents(Form);
+  int Taken = 0;
+  Events->OnMessage = [&](MSG& Msg, bool& Handled) {
+    if (Msg.message != WM_LBUTTONUP) return;
+    ++Taken;
+    Handled = true;
+  };
+  Form->Show();
+  ASSERT_TRUE(Pad->HandleAllocated() && Other->HandleAllocated());
+  PumpUntil([] { return false; }, 0.5);  // whatever a window manager does to a new window
+  under_->MovePointer(Pad->Handle(), 60, 50);
+  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_MOUSEMOVE) > 0; })) << "no move over the pad";
+  under_->LeftButton(true);
+  ASSERT_TRUE(PumpUntil([&] { return Pad->Count(WM_LBUTTONDOWN) == 1; })) << "no press";
+  under_->LeftButton(false);
+  ASSERT_TRUE(PumpUntil([&] { return Taken == 1; })) << "the handler never saw the release";
+  EXPECT_EQ(Pad->Count(WM_LBUTTONUP), 0) << "a release marked handled was dispatched";
+
+  under_->MovePointer(Form->Handle(), 180, 50);  // over the other control
+  EXPECT_TRUE(PumpUntil([&] { return Other->Count(WM_MOUSEMOVE) > 0; }))
+      << "the move went to the pad: its capture outlived the release";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CaptureContract, ::testing::ValuesIn(contract::Factories()),
                          [](const auto& info) { return info.param.name; });
 

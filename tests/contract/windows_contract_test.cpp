@@ -388,6 +388,36 @@ TEST_P(BackendContract, MessageBoxKeepsTheLastErrorCode) {
   }
 }
 
+// A form made but not yet shown (a start-up failure's box comes then) owns no box: the box would
+// go out of sight with it. Once the form is shown it owns the boxes of its children too.
+TEST_P(BackendContract, MessageBoxIsOwnedOnlyByAShownWindow) {
+  HWND form = Create(0, 0, 160, 120);
+  ASSERT_NE(form, nullptr);
+  HWND child = Create(5, 5, 50, 40, form);
+  ASSERT_NE(child, nullptr);
+  struct Step {
+    const char* name;
+    bool shown;
+    HWND asked;
+    HWND owner;
+  } steps[] = {
+      {"hidden form", false, form, nullptr},
+      {"child of the hidden form", false, child, nullptr},
+      {"shown form", true, form, form},
+      {"child of the shown form", true, child, form},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.shown) Backend().ShowWindow(form, SW_SHOW);
+    under_->DismissNextBox("Contract owner box");
+    EXPECT_EQ(
+        Backend().MessageBox(step.asked, "ChoosePixelFormat failed.", "Contract owner box", -1, -1),
+        IDOK);
+    under_->Finish();
+    EXPECT_TRUE(under_->LastBoxOwnedBy(step.owner));
+  }
+}
+
 TEST_P(BackendContract, MessageBoxEndsUnseenOnAQueuedQuitAndLeavesItQueued) {
   if (!under_->BoxEndsOnQueuedQuit()) GTEST_SKIP() << "this system's box waits for the user";
   HWND owner = Create(0, 0, 160, 120);

@@ -415,6 +415,12 @@ TEST_F(ProgramTest, CloseRequestDuringTheTwoBoxReportIsRefusedNotKeptForLater) {
   ASSERT_NE(first, 0u);
   const Window main = WaitForWindow(on, isMain);
   ASSERT_NE(main, 0u);
+  // The form is made but not shown yet: the box belongs to no window, or it would be transient
+  // for, and modal to, a window nobody can see.
+  EXPECT_FALSE(Viewable(on, main));
+  Window owner = 0;
+  EXPECT_FALSE(XGetTransientForHint(on, first, &owner) != 0 && owner != 0)
+      << "the box is transient for " << owner;
   // Refused while the box is up: the program must not end once the boxes are gone.
   x_client::SendCloseRequest(on, main);
   x_client::SendCloseRequest(on, first);

@@ -1,6 +1,7 @@
 // Windows belong to one thread: in a debug build, a window reached from a second thread stops
 // the program at the map that the two threads would have raced on, for each map there is (the
-// framework's, the fake's, the X11 backend's). Release builds do not check.
+// framework's, the fake's, the X11 or Win32 backend's). Release builds do not check; the Windows
+// suite, built for release, compiles this program and what it checks without NDEBUG.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +9,11 @@
 #include <thread>
 
 #include "platform/fake/fake_backend.h"
+#ifdef _WIN32
+#include "platform/win32/win32_backend.h"
+#else
 #include "platform/x11/x11_backend.h"
+#endif
 #include "vcl/forms.h"
 
 namespace {
@@ -45,6 +50,16 @@ TEST(WindowThreadDeathTest, AWindowReachedFromASecondThreadStopsTheProgram) {
          HWND window = fake.CreateWindowEx(TopLevel());
          OnAnotherThread([&] { fake.DestroyWindow(window); });
        }},
+#ifdef _WIN32
+      // The system runs a window's procedure on its own thread whoever sends to it, so the map
+      // is raced on by a second thread that makes windows of its own.
+      {"the Win32 backend's",
+       [] {
+         platform::win32::Win32Backend backend;
+         backend.CreateWindowEx(TopLevel());
+         OnAnotherThread([&] { backend.CreateWindowEx(TopLevel()); });
+       }},
+#else
       {"the X11 backend's",
        [] {
          platform::x11::X11Backend backend;
@@ -54,6 +69,7 @@ TEST(WindowThreadDeathTest, AWindowReachedFromASecondThreadStopsTheProgram) {
            backend.GetClientRect(window, &rect);
          });
        }},
+#endif
       {"the framework's",
        [] {
          // The fake's RedrawWindow finds the window without a check of its own: the framework's

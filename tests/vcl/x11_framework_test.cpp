@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <X11/Xutil.h>
 
 #include "harness/x_client.h"
+#include "watchdog.h"
 // clang-format on
 
 namespace {
@@ -87,16 +90,32 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
   };
   Window Shown = 0;
   int Idles = 0;
+  // Should the close request never end Run, the loop waits for good: the watchdog then wakes it
+  // with an event of no meaning, from a connection of its own, and the idle handler ends it.
+  std::atomic<Window> WakeTarget{0};
+  test_support::Watchdog Watchdog(
+      "the close request to end Run", std::chrono::seconds(30), [&WakeTarget] {
+        Display* Own = XOpenDisplay(nullptr);
+        if (Own == nullptr) return;
+        XEvent Wake{};
+        Wake.xclient.type = ClientMessage;
+        Wake.xclient.window = WakeTarget;
+        Wake.xclient.message_type = XInternAtom(Own, "TALLIVOX_TEST_WAKE", False);
+        Wake.xclient.format = 32;
+        if (WakeTarget != 0) XSendEvent(Own, WakeTarget, False, NoEventMask, &Wake);
+        XSync(Own, False);
+        XCloseDisplay(Own);
+      });
   // Done stays True, so the loop waits for the messages sent in the first pass.
   Form->Events1->OnIdle = [&](TObject*, bool&) {
     ++Idles;
-    if (Idles > 10000) {  // the close request never arrived: fail rather than hang
-      ADD_FAILURE() << "no close";
+    if (Watchdog.SteppedIn()) {
       Application->Terminate();
       return;
     }
     if (Idles > 1) return;
     Shown = TopLevel("TallivoxFrameworkTest");
+    WakeTarget = Shown;
     if (Shown == 0) {
       ADD_FAILURE() << "the form's window is not on the screen";
       Application->Terminate();
@@ -115,6 +134,7 @@ TEST_F(FrameworkOnX, FormWithAChildShowsTakesAPressAndEndsRunOnACloseRequest) {
   };
 
   Application->Run();
+  Watchdog.Stop();
   EXPECT_EQ(FormMapStateAtChildCreate, IsUnmapped);
   EXPECT_TRUE(Application->Terminated());
   ASSERT_NE(Shown, 0u);

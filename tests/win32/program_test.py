@@ -435,15 +435,19 @@ class TallivoxOnWineWithoutGlx(WineProgramCase):
     def read_box(self, folder):
         reader = self.start(ARGS.box_reader, folder)
         self.assertEqual(reader.wait(40), 0, "no message box; output:\n" + reader.output())
-        return reader.output().splitlines()[-2:]
+        return reader.output().splitlines()[-3:]
 
     def test_no_pixel_format_shows_the_two_boxes_and_the_program_goes_on(self):
         with tempfile.TemporaryDirectory() as folder:
             program = self.start(ARGS.program, folder)
-            self.assertEqual(self.read_box(folder), ["Tallivox", "ChoosePixelFormat failed."])
-            caption_line, text = self.read_box(folder)
+            # The form is made but not shown yet: the boxes are owned by no window (task-modal),
+            # or they would have no taskbar button and vanish when the user switches away.
+            self.assertEqual(self.read_box(folder),
+                             ["Tallivox", "ChoosePixelFormat failed.", "owner: none"])
+            caption_line, text, owner = self.read_box(folder)
             self.assertEqual(caption_line, "Tallivox")
             self.assertRegex(text, r"^GetLastError: \d+$")
+            self.assertEqual(owner, "owner: none")
 
             window = wait_for(main_window, 30)
             self.assertIsNotNone(window, "no Tallivox window; output:\n" + program.output())

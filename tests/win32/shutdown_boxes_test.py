@@ -42,7 +42,7 @@ class ShutDownBoxesOnWine(WineProgramCase):
         reader = self.start(ARGS.box_reader, folder, arguments=("20",))
         self.assertEqual(reader.wait(40), 0, "no message box")
         lines = reader.output().splitlines()
-        return tuple(lines[-2:])
+        return tuple(lines[-3:-1])  # the owner's line last
 
     def test_the_failed_release_or_deletion_shows_both_boxes_before_the_program_exits(self):
         cases = [("release", "mOpenGLAPI.wglMakeCurrent( nil, nil ) failed.", 6),

@@ -218,6 +218,36 @@ TEST_F(Win32Windows, TheMessageBoxIsModalAndOwnedByTheActiveWindow) {
 
 namespace {
 
+// A watchdog's rescue reads the box while the box's thread may be blocked, joining the very
+// thread that rescues: reading must not wait for the box's thread.
+TEST(Win32Probe, ReadsABoxWhoseThreadTakesNoMessages) {
+  void* box = probe::MakeBoxLookalike(u"Stuck box", u"Nobody answers.");
+  ASSERT_NE(box, nullptr);
+  std::atomic<bool> done{false};
+  probe::SeenMessageBox seen;
+  std::thread reader([&] {
+    seen = probe::CloseNextMessageBox(0);
+    done = true;
+  });
+  // This thread takes no messages meanwhile, as a test's thread joining its helper.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!done) {
+    ADD_FAILURE() << "reading the box waited for its thread";
+    MSG msg{};
+    while (!done) {  // answers what the reader sent, so that it can end
+      while (CurrentBackend().PeekMessage(&msg)) CurrentBackend().DispatchMessage(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  reader.join();
+  EXPECT_TRUE(seen.found);
+  EXPECT_EQ(seen.caption, "Stuck box");
+  EXPECT_EQ(seen.text, "Nobody answers.");
+  probe::DestroyBoxLookalike(box);
+}
+
 // A GUI program has no console: the entry routine's one-line start-up failure goes to an error
 // box. The line names the error by its number and, beside it, the system's text for it.
 TEST(Win32StartUp, AStartUpFailureLineIsShownInAnErrorBox) {

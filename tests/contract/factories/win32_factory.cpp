@@ -1,7 +1,10 @@
 // The Win32 backend under the contract suite, under Wine: the user's actions are the ones the
 // window system would make, from inside the process (a posted close command, a box's OK button
 // pressed from a second thread).
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "../backend_under_test.h"
@@ -23,9 +26,11 @@ class Win32UnderTest : public contract::BackendUnderTest {
 
   void DismissNextBox(const std::string& caption) override {
     Finish();
+    caption_ = caption;
+    seen_ = probe::SeenMessageBox{};
     // The suite shows one box at a time: any box of this process is the one it waits in. The
     // helper looks for 10 s; a box that comes later is the watchdog's.
-    helper_ = std::thread([] { probe::CloseNextMessageBox(10000); });
+    helper_ = std::thread([this] { seen_ = probe::CloseNextMessageBox(10000); });
     watchdog_ = std::make_unique<test_support::Watchdog>(
         "the message box \"" + caption + "\" to appear and be dismissed", std::chrono::seconds(15),
         [] { probe::CloseNextMessageBox(0); });
@@ -38,9 +43,17 @@ class Win32UnderTest : public contract::BackendUnderTest {
   void MovePointer(HWND window, int x, int y) override { probe::MovePointer(window, x, y); }
   void LeftButton(bool down) override { probe::LeftButton(down); }
 
+  bool LastBoxOwnedBy(HWND window) const override { return seen_.owner == window; }
+
   void Finish() override {
-    if (helper_.joinable()) helper_.join();
+    if (!helper_.joinable()) return;
+    helper_.join();
     watchdog_.reset();
+    if (!seen_.found) {
+      ADD_FAILURE() << "the message box \"" << caption_ << "\" never appeared";
+    } else {
+      EXPECT_EQ(seen_.caption, caption_) << "another box than the one awaited";
+    }
   }
 
   // This suite runs under Wine, whose MessageBoxW takes no notice of a queued WM_QUIT.
@@ -51,6 +64,8 @@ class Win32UnderTest : public contract::BackendUnderTest {
 
  private:
   platform::win32::Win32Backend backend_;
+  std::string caption_;
+  probe::SeenMessageBox seen_;  // written by the helper, read once it is joined
   std::thread helper_;
   std::unique_ptr<test_support::Watchdog> watchdog_;
 };

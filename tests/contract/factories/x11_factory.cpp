@@ -3,6 +3,7 @@
 // GoogleTest (the watchdog's) before Xlib, whose macros (None) would break its declarations.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -38,11 +39,19 @@ class X11UnderTest : public contract::BackendUnderTest {
 
   void DismissNextBox(const std::string& caption) override {
     Finish();
-    helper_ = std::thread([caption] {
+    caption_ = caption;
+    found_ = false;
+    ownerNative_ = 0;
+    helper_ = std::thread([this, caption] {
       Display* display = XOpenDisplay(nullptr);
       if (display == nullptr) return;
       const Window box = x_client::WaitForViewableWindow(display, caption);
-      if (box != 0) x_client::SendCloseRequest(display, box);
+      if (box != 0) {
+        Window owner = 0;
+        if (XGetTransientForHint(display, box, &owner) != 0) ownerNative_ = owner;
+        found_ = true;
+        x_client::SendCloseRequest(display, box);
+      }
       XCloseDisplay(display);
     });
     // The helper looks for 15 s, and by caption; a box it missed is the watchdog's.
@@ -81,13 +90,37 @@ class X11UnderTest : public contract::BackendUnderTest {
     (void)status;
   }
 
+  bool LastBoxOwnedBy(HWND window) const override {
+    return ownerNative_ == (window != nullptr ? platform::x11::TopLevelNativeWindow(window) : 0);
+  }
+
+  // Another client grabs the keyboard, as a window manager's switcher does: the program's
+  // windows see a FocusOut of mode NotifyGrab.
+  bool TakeInputElsewhere() override {
+    if (observer_ == nullptr) return false;
+    const int status = XGrabKeyboard(observer_, DefaultRootWindow(observer_), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    XSync(observer_, False);
+    return status == GrabSuccess;
+  }
+  void GiveInputBack() override {
+    if (observer_ == nullptr) return;
+    XUngrabKeyboard(observer_, CurrentTime);
+    XSync(observer_, False);
+  }
+
   void Finish() override {
-    if (helper_.joinable()) helper_.join();
+    if (!helper_.joinable()) return;
+    helper_.join();
     watchdog_.reset();
+    if (!found_) ADD_FAILURE() << "the message box \"" << caption_ << "\" never appeared";
   }
 
  private:
   platform::x11::X11Backend backend_;
+  std::string caption_;
+  std::atomic<bool> found_{false};
+  std::atomic<Window> ownerNative_{0};
   Display* observer_;
   std::thread helper_;
   std::unique_ptr<test_support::Watchdog> watchdog_;

@@ -1,6 +1,7 @@
 // Reads the next message box that any program shows, writes its caption and text (UTF-8, one line
-// each) to standard output and presses its OK button; exit status 1 when none came within the
-// seconds given (default 20). The end-to-end tests read the control's error boxes with it.
+// each) and its owner ("owner: none", "owner: shown" or "owner: hidden") to standard output and
+// presses its OK button; exit status 1 when none came within the seconds given (default 20). The
+// end-to-end tests read the control's error boxes with it.
 #include <windows.h>
 
 #include <cstdio>
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
   ::GetWindowTextW(box, caption, 512);
   // The text of a message box is its static control 0xFFFF.
   ::GetDlgItemTextW(box, 0xFFFF, text, 512);
-  std::printf("%s\n%s\n", Utf8(caption).c_str(), Utf8(text).c_str());
+  HWND owner = ::GetWindow(box, GW_OWNER);
+  const char* ownerState = owner == nullptr                ? "none"
+                           : ::IsWindowVisible(owner) != 0 ? "shown"
+                                                           : "hidden";
+  std::printf("%s\n%s\nowner: %s\n", Utf8(caption).c_str(), Utf8(text).c_str(), ownerState);
   std::fflush(stdout);
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   return 0;

@@ -34,15 +34,29 @@ BOOL CALLBACK FindBox(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// The icon a message box shows: its visible icon static control's.
+// The icon a message box shows: its visible icon static control's. Asked with a time limit, as
+// the box's thread may be stuck (a watchdog's rescue reads the box too).
 BOOL CALLBACK FindIcon(HWND child, LPARAM context) {
   auto* icon = reinterpret_cast<HICON*>(context);
   LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
   if ((style & SS_TYPEMASK) == SS_ICON && ::IsWindowVisible(child)) {
-    *icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+    DWORD_PTR answer = 0;
+    if (::SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000,
+                              &answer) != 0) {
+      *icon = reinterpret_cast<HICON>(answer);
+    }
     if (*icon != nullptr) return FALSE;
   }
   return TRUE;
+}
+
+// A window's text as the system keeps it, without a message to its thread: a cross-thread
+// WM_GETTEXT (GetWindowTextW, GetDlgItemTextW) blocks while that thread waits, for instance
+// for the thread that asks.
+std::string StoredText(HWND window) {
+  wchar_t text[512] = {};
+  const int length = window != nullptr ? ::InternalGetWindowText(window, text, 512) : 0;
+  return Utf8(text, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
 }  // namespace
@@ -124,6 +138,19 @@ std::uint32_t ClassStyle(void* window) {
   return static_cast<std::uint32_t>(::GetClassLongPtrW(static_cast<HWND>(window), GCL_STYLE));
 }
 
+int IconWidth(void* window, bool big) {
+  auto icon = reinterpret_cast<HICON>(
+      ::SendMessageW(static_cast<HWND>(window), WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+  ICONINFO info{};
+  if (icon == nullptr || ::GetIconInfo(icon, &info) == FALSE) return 0;
+  BITMAP bitmap{};
+  const int got =
+      ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  if (info.hbmColor != nullptr) ::DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) ::DeleteObject(info.hbmMask);
+  return got != 0 ? bitmap.bmWidth : 0;
+}
+
 std::string WindowText(void* window) {
   wchar_t text[512] = {};
   int length = ::GetWindowTextW(static_cast<HWND>(window), text, 512);
@@ -161,6 +188,24 @@ bool LeftButton(bool down) {
   return ::SendInput(1, &input, sizeof(input)) == 1;
 }
 
+void* MakeBoxLookalike(const std::u16string& caption, const std::u16string& text) {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // The dialog class, by its atom (WC_DIALOG, which a build without UNICODE spells narrow).
+  HWND box = ::CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(0x8002)),
+                               reinterpret_cast<const wchar_t*>(caption.c_str()),
+                               WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 320, 120, nullptr,
+                               nullptr, instance, nullptr);
+  if (box == nullptr) return nullptr;
+  ::CreateWindowExW(0, L"STATIC", reinterpret_cast<const wchar_t*>(text.c_str()),
+                    WS_CHILD | WS_VISIBLE, 10, 10, 280, 20, box,
+                    reinterpret_cast<HMENU>(static_cast<std::intptr_t>(0xFFFF)), instance, nullptr);
+  return box;
+}
+
+void DestroyBoxLookalike(void* box) {
+  ::DestroyWindow(static_cast<HWND>(box));
+}
+
 SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   SeenMessageBox seen;
   Search search;
@@ -175,12 +220,9 @@ SeenMessageBox CloseNextMessageBox(int timeoutMs) {
   if (search.found == nullptr) return seen;
   HWND box = search.found;
   seen.found = true;
-  wchar_t text[512] = {};
   // The text of a message box is its static control 0xFFFF.
-  UINT length = ::GetDlgItemTextW(box, 0xFFFF, text, 512);
-  seen.text = Utf8(text, length);
-  int captionLength = ::GetWindowTextW(box, text, 512);
-  seen.caption = Utf8(text, static_cast<std::size_t>(captionLength));
+  seen.text = StoredText(::GetDlgItem(box, 0xFFFF));
+  seen.caption = StoredText(box);
   seen.owner = ::GetWindow(box, GW_OWNER);
   HICON icon = nullptr;
   ::EnumChildWindows(box, &FindIcon, reinterpret_cast<LPARAM>(&icon));

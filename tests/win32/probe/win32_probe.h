@@ -31,6 +31,9 @@ bool UseThreadDpiAwareness(const std::string& awareness);
 bool UnderWine();
 
 std::uint32_t ClassStyle(void* window);
+// The width of the icon a window of this thread shows (WM_GETICON: ICON_BIG for the caption
+// and taskbar, else ICON_SMALL); 0 when it has none of its own.
+int IconWidth(void* window, bool big);
 // SetWindowLongPtrW(GWLP_USERDATA), as any process may do to a window.
 void WriteUserData(void* window, std::intptr_t value);
 // The window's outer rectangle on the screen: left, top, right, bottom.
@@ -61,8 +64,13 @@ struct SeenMessageBox {
   // The box shows the system's error icon (MB_ICONERROR).
   bool errorIcon = false;
 };
+// A window that the probe takes for a message box (the dialog class, its text in the static
+// control 0xFFFF), made on the calling thread; DestroyBoxLookalike takes it down.
+void* MakeBoxLookalike(const std::u16string& caption, const std::u16string& text);
+void DestroyBoxLookalike(void* box);
+
 // Waits up to timeoutMs (0: one look) for a message box of this process, reads it and closes it
-// with OK.
+// with OK, without waiting for the box's thread (which may be blocked: a watchdog's rescue).
 // Meant to run on a second thread while the first is inside the modal box.
 SeenMessageBox CloseNextMessageBox(int timeoutMs);
 

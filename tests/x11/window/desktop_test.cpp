@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "harness/x_client.h"
 #include "platform/x11/x11_window_internal.h"
 #include "waiting.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -214,11 +214,16 @@ TEST_F(DesktopProperties, ATopLevelWindowSaysWhoseItIsWhatItIsAndThatItsPlaceIsT
     EXPECT_EQ(size.y, moved ? 100 : 80);
   }
 
-  // A child is part of its top-level window: none of this is its own.
+  // A child is part of its top-level window: none of this is its own, not even after its text
+  // changes.
   HWND child = Create(0, 0, 10, 10, window);
   ASSERT_NE(child, nullptr);
-  for (const char* name : {"_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "WM_HINTS"}) {
-    EXPECT_TRUE(Cardinals(other_, Native(child), name, &type).empty()) << name;
+  ASSERT_TRUE(backend_.SetWindowText(child, "child text"));
+  XSync(platform::x11::Connection(), False);
+  for (const char* name :
+       {"_NET_WM_PID", "WM_CLIENT_MACHINE", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "WM_HINTS",
+        "WM_NAME", "_NET_WM_NAME", "WM_CLASS", "WM_PROTOCOLS", "WM_NORMAL_HINTS"}) {
+    x_client::Property(other_, Native(child), AtomNamed(name), &type);
     EXPECT_EQ(type, 0u) << name;
   }
 }
@@ -324,9 +329,8 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
   for (UINT message : messages) EXPECT_NE(message, WM_CLOSE);
 
   // While a box is up the program waits in the box's loop, which answers too. The helper pings
-  // once it sees the box, then closes it; should it miss the box, it closes every box of the
-  // program until the test's thread is back, so a failure does not hang the test.
-  std::atomic<bool> returned{false};
+  // once it sees the box, then closes it; should it miss the box (or find no display), the
+  // watchdog closes it, so a failure does not hang the test.
   bool boxSeen = false;
   bool answeredUnderBox = false;
   std::thread helper([&] {
@@ -350,16 +354,13 @@ TEST_F(DesktopProperties, APingIsAnsweredOnTheRootWindowFromTheMessageStep) {
           std::chrono::seconds(10));
       x_client::SendCloseRequest(own, box);
     }
-    while (!returned) {
-      if (const Window missed = x_client::FindProgramMessageBox(own))
-        x_client::SendCloseRequest(own, missed);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     XCloseDisplay(own);
   });
+  test_support::Watchdog watchdog("the box \"Ping box\" to be pinged and closed",
+                                  std::chrono::seconds(30), &x_client::CloseProgramMessageBox);
   backend_.MessageBox(window, "Pinged while up.", "Ping box", -1, -1);
-  returned = true;
   helper.join();
+  watchdog.Stop();
   EXPECT_TRUE(boxSeen) << "the box never appeared";
   EXPECT_TRUE(answeredUnderBox) << "no reply to the ping while the box was up";
 }

@@ -115,8 +115,10 @@ struct Seen {
   bool modal = false;  // _NET_WM_STATE holds _NET_WM_STATE_MODAL
   bool textDrawn = false;
   bool buttonDrawn = false;
-  bool aboveOwner = false;  // stacked above the owner once the owner was clicked
-  bool keysToBox = false;   // and it still had the keyboard focus, so Return closed it
+  bool aboveOwner = false;       // stacked above the owner once the owner was clicked
+  bool keysToBox = false;        // and it still had the keyboard focus, so Return closed it
+  bool programPosition = false;  // WM_NORMAL_HINTS: PPosition
+  bool userPosition = false;     // and USPosition
 };
 
 enum class Dismiss { kReturn, kEscape, kSpace, kClickOk, kCloseRequest, kClickOwnerThenReturn };
@@ -161,6 +163,12 @@ Seen LookAndDismiss(const std::string& title, Window owner, int ownerWidth, Dism
   seen.width = attributes.width;
   seen.height = attributes.height;
   XGetTransientForHint(display, box, &seen.transientFor);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display, box, &hints, &supplied) != 0) {
+    seen.programPosition = (hints.flags & PPosition) != 0;
+    seen.userPosition = (hints.flags & USPosition) != 0;
+  }
   const std::string states =
       x_client::Property(display, box, XInternAtom(display, "_NET_WM_STATE", False));
   const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
@@ -257,8 +265,9 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
   HWND owner = Create(0, 0, 200, 150, nullptr, WS_VISIBLE);
   HWND marker = Create(0, 0, 10, 10);
   const Window ownerNative = Native(owner);
-  int screenWidth = 0, screenHeight = 0;
-  backend_.GetScreenSize(&screenWidth, &screenHeight);
+  // One monitor here: the box stands in the middle of its work area.
+  RECT area{};
+  backend_.GetWorkArea(&area);
   int shortHeight = 0;
   int ownerWidth = 200;
 
@@ -289,8 +298,8 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
     EXPECT_EQ(seen.transientFor, ownerNative);
     EXPECT_TRUE(seen.modal);
     if (c.x == -1) {
-      EXPECT_EQ(seen.x, (screenWidth - seen.width) / 2);
-      EXPECT_EQ(seen.y, (screenHeight - seen.height) / 2);
+      EXPECT_EQ(seen.x, area.left + (area.right - area.left - seen.width) / 2);
+      EXPECT_EQ(seen.y, area.top + (area.bottom - area.top - seen.height) / 2);
     } else {
       EXPECT_EQ(seen.x, c.x);
       EXPECT_EQ(seen.y, c.y);
@@ -332,6 +341,55 @@ TEST_F(MessageBoxOnScreen, ShowsTheTextIsModalForTheOwnerAndEveryWayOfClosingItR
     }
     XSync(other_, False);
     EXPECT_EQ(x_client::FindViewableWindow(other_, title), 0u);  // gone
+  }
+}
+
+// A box goes where Windows puts it: on its owner's monitor, the primary one without an owner, and
+// it has an owner only while that owner is shown. The place is the program's choice (PPosition),
+// never the user's (USPosition), so that a window manager may still keep it clear of panels.
+TEST_F(MessageBoxOnScreen, StandsOnItsShownOwnersMonitorOrElseOnThePrimaryOneOwnedByNothing) {
+  SplitScreen split(
+      {{"TvLeft", RECT{0, 0, 1280, 1440}, true}, {"TvRight", RECT{1280, 0, 2560, 1440}, false}});
+  ASSERT_TRUE(split.Ready()) << "xrandr --setmonitor failed";
+  HWND onRight = Create(1500, 300, 300, 200, nullptr, WS_VISIBLE);
+  HWND hidden = Create(1500, 300, 300, 200);  // made, not shown: a form during start-up
+  HWND child = Create(10, 10, 50, 50, hidden, WS_VISIBLE);
+  const Window onRightNative = Native(onRight);
+  const RECT left{0, 0, 1280, 1440};
+  const RECT right{1280, 0, 2560, 1440};
+  struct Case {
+    const char* name;
+    HWND owner;
+    Window transientFor;  // expected
+    RECT monitor;
+  } cases[] = {
+      {"owner on the right monitor", onRight, onRightNative, right},
+      {"no owner", nullptr, 0, left},
+      {"a hidden owner", hidden, 0, left},
+      {"a shown child of a hidden owner", child, 0, left},
+  };
+  int width = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string title = std::string("Tallivox placed box: ") + c.name;
+    Seen seen;
+    width += 10;
+    std::thread helper(
+        [&] { seen = LookAndDismiss(title, onRightNative, width, Dismiss::kReturn); });
+    test_support::Watchdog watchdog("the box \"" + title + "\" to be seen and dismissed",
+                                    std::chrono::seconds(30), &x_client::CloseProgramMessageBox);
+    const int result = backend_.MessageBox(c.owner, "ChoosePixelFormat failed.", title, -1, -1);
+    helper.join();
+    watchdog.Stop();
+    EXPECT_EQ(result, IDOK);
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.transientFor, c.transientFor);
+    EXPECT_EQ(seen.modal, c.transientFor != 0);
+    EXPECT_EQ(seen.x, c.monitor.left + (c.monitor.right - c.monitor.left - seen.width) / 2);
+    EXPECT_EQ(seen.y, c.monitor.top + (c.monitor.bottom - c.monitor.top - seen.height) / 2);
+    EXPECT_FALSE(seen.userPosition);
+    EXPECT_TRUE(seen.programPosition);
+    PumpPastMarker(onRight);
   }
 }
 

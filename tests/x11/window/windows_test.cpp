@@ -266,7 +266,9 @@ TEST_F(Windows, APixelFormatOfAnotherVisualKeepsHandlesAndMessages) {
     EXPECT_EQ(attributes.width, 120);
     EXPECT_EQ(attributes.height, 80);
     EXPECT_EQ(attributes.map_state, c.style & WS_VISIBLE ? IsViewable : IsUnmapped);
-    EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), nullptr), "pixel format");
+    // The replacement carries the properties over: a top-level window's title (a child has none).
+    EXPECT_EQ(x_client::Property(other_, native, Intern("WM_NAME"), nullptr),
+              c.child ? "" : "pixel format");
     if (c.child || c.style == 0) {  // a window manager would have framed a shown top-level
       EXPECT_EQ(attributes.x, 5);
       EXPECT_EQ(attributes.y, 6);

@@ -1,8 +1,11 @@
 // The X11 window tests' shared helpers (see the header).
 #include "x11_window_support.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/x_client.h"
@@ -108,6 +111,48 @@ std::vector<MSG> Only(const std::vector<MSG>& messages, UINT message) {
   for (const MSG& msg : messages)
     if (msg.message == message) found.push_back(msg);
   return found;
+}
+
+SplitScreen::SplitScreen(std::vector<Part> parts) : parts_(std::move(parts)) {
+  bool first = true;
+  for (const Part& part : parts_) {
+    const RECT& b = part.bounds;
+    const std::string geometry = std::to_string(b.right - b.left) + "/300x" +
+                                 std::to_string(b.bottom - b.top) + "/200+" +
+                                 std::to_string(b.left) + "+" + std::to_string(b.top);
+    // The first takes Xvfb's one output ("screen"), whose automatic monitor it replaces.
+    ready_ = ready_ && RunProgram({"xrandr", "--setmonitor", (part.primary ? "*" : "") + part.name,
+                                   geometry, first ? "screen" : "none"}) == 0;
+    first = false;
+  }
+}
+
+SplitScreen::~SplitScreen() {
+  for (const Part& part : parts_) RunProgram({"xrandr", "--delmonitor", part.name});
+}
+
+Window MakePanel(Display* display, const RECT& bounds, const std::vector<long>& strut) {
+  const Window root = DefaultRootWindow(display);
+  const Window panel = XCreateSimpleWindow(
+      display, root, bounds.left, bounds.top, static_cast<unsigned>(bounds.right - bounds.left),
+      static_cast<unsigned>(bounds.bottom - bounds.top), 0, 0, 0);
+  const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+  XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(strut.data()),
+                  static_cast<int>(strut.size()));
+  XMapWindow(display, panel);
+  XSync(display, False);
+  // Viewable once the server (or a window manager) has mapped it.
+  for (int tries = 0; tries < 200; ++tries) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, panel, &attributes) != 0 &&
+        attributes.map_state == IsViewable)
+      break;
+    usleep(10000);
+  }
+  return panel;
 }
 
 }  // namespace x11_window_test

@@ -66,4 +66,28 @@ class X11WindowTest : public ::testing::Test {
 
 std::vector<MSG> Only(const std::vector<MSG>& messages, UINT message);
 
+// Splits the test's X screen into monitors side by side (RandR 1.5's monitors, as `xrandr
+// --setmonitor` defines them) for as long as it lives; the screen is one monitor again after.
+class SplitScreen {
+ public:
+  struct Part {
+    std::string name;
+    RECT bounds;
+    bool primary;
+  };
+  explicit SplitScreen(std::vector<Part> parts);
+  ~SplitScreen();
+  SplitScreen(const SplitScreen&) = delete;
+  SplitScreen& operator=(const SplitScreen&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  std::vector<Part> parts_;
+  bool ready_ = true;
+};
+
+// A panel of another client: a viewable window along an edge that reserves its strip with
+// _NET_WM_STRUT_PARTIAL (left, right, top, bottom, then the start and end of each), as a dock.
+Window MakePanel(Display* display, const RECT& bounds, const std::vector<long>& strut);
+
 }  // namespace x11_window_test
