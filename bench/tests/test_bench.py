@@ -7,6 +7,7 @@ import math
 import os
 import random
 import sys
+import tempfile
 import types
 import unittest
 from unittest import mock
@@ -189,7 +190,11 @@ class AgainstItself(unittest.TestCase):
             def __init__(self, command, **_):
                 made.append(command)
                 raise OSError("not launched")
-        tools = bench.Tools("/b", "/b/tallivox")
+        with tempfile.TemporaryDirectory() as build:
+            # The build writes the caption the tools look for.
+            with open(os.path.join(build, "tallivox_caption.txt"), "w", encoding="utf-8") as f:
+                f.write("Tallivox\n")
+            tools = bench.Tools(build, os.path.join(build, "tallivox"))
         with mock.patch.object(bench.subprocess, "Popen", FakePopen):
             for resize in (True, False):
                 with self.assertRaises(OSError):
