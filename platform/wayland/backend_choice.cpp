@@ -28,8 +28,9 @@ namespace {
 class InvalidChoiceBackend : public x11::X11Backend {
  public:
   bool Ready(std::string& problem) override {
-    problem = "TALLIVOX_BACKEND must be \"wayland\" or \"x11\" (or unset, to take Wayland where a "
-              "compositor runs, else X11)";
+    problem =
+        "TALLIVOX_BACKEND must be \"wayland\" or \"x11\" (or unset, to take Wayland where a "
+        "compositor runs, else X11)";
     return false;
   }
 };

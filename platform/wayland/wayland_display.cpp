@@ -57,14 +57,14 @@ void OnOutputScale(void* data, wl_output*, std::int32_t factor) {
 }
 void OnOutputName(void*, wl_output*, const char*) {}
 void OnOutputDescription(void*, wl_output*, const char*) {}
-const wl_output_listener kOutputListener = {OnOutputGeometry, OnOutputMode,
-                                            OnOutputDone,     OnOutputScale,
-                                            OnOutputName,     OnOutputDescription};
+const wl_output_listener kOutputListener = {OnOutputGeometry, OnOutputMode, OnOutputDone,
+                                            OnOutputScale,    OnOutputName, OnOutputDescription};
 
 template <class Proxy>
 Proxy* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
             std::uint32_t offered, std::uint32_t wanted) {
-  return static_cast<Proxy*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+  return static_cast<Proxy*>(
+      wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
 void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -74,7 +74,8 @@ void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
   if (which == wl_compositor_interface.name) {
     g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
   } else if (which == wl_subcompositor_interface.name) {
-    g.subcompositor = Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
+    g.subcompositor =
+        Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
   } else if (which == wl_shm_interface.name) {
     g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (which == wl_seat_interface.name && g.seat == nullptr) {
@@ -124,7 +125,7 @@ void OnDecorError(libdecor*, libdecor_error, const char* message) {
   MarkConnectionLost();
 }
 libdecor_interface DecorInterface() {
-  libdecor_interface interface{};
+  libdecor_interface interface {};
   interface.error = OnDecorError;
   return interface;
 }
@@ -236,16 +237,16 @@ bool WaylandBackend::Ready(std::string& problem) {
   } else if (!gOpenProblem.empty()) {
     problem = gOpenProblem;
   } else {
-    problem = "cannot connect to a Wayland compositor (is WAYLAND_DISPLAY set and the compositor "
-              "running?)";
+    problem =
+        "cannot connect to a Wayland compositor (is WAYLAND_DISPLAY set and the compositor "
+        "running?)";
   }
   return false;
 }
 
 void WaylandBackend::GetScreenSize(int* width, int* height) {
-  const Output* first = Connection() != nullptr && !gGlobals.outputs.empty()
-                            ? gGlobals.outputs.front()
-                            : nullptr;
+  const Output* first =
+      Connection() != nullptr && !gGlobals.outputs.empty() ? gGlobals.outputs.front() : nullptr;
   if (width != nullptr) *width = first != nullptr ? first->width : 0;
   if (height != nullptr) *height = first != nullptr ? first->height : 0;
 }

@@ -43,7 +43,7 @@ struct Globals {
   xdg_wm_base* wmBase = nullptr;
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
-  xdg_wm_dialog_v1* dialog = nullptr;               // only where the build and compositor have it
+  xdg_wm_dialog_v1* dialog = nullptr;                 // only where the build and compositor have it
   wp_cursor_shape_manager_v1* cursorShape = nullptr;  // likewise
   libdecor* decor = nullptr;
   std::vector<Output*> outputs;

@@ -63,11 +63,11 @@ struct WindowRecord {
   libdecor_frame* frame = nullptr;  // while shown
   bool configured = false;
   wp_fractional_scale_v1* fractional = nullptr;
-  double preferredScale = 0;           // the compositor's fractional scale; 0 while it sent none
-  std::vector<wl_output*> outputs;     // the surface is on these
-  double scale = 1;                    // in force
-  RECT suggested{};                    // WM_DPICHANGED's rectangle, valid during the call
-  wl_buffer* face = nullptr;           // what the surface shows where no child draws
+  double preferredScale = 0;        // the compositor's fractional scale; 0 while it sent none
+  std::vector<wl_output*> outputs;  // the surface is on these
+  double scale = 1;                 // in force
+  RECT suggested{};                 // WM_DPICHANGED's rectangle, valid during the call
+  wl_buffer* face = nullptr;        // what the surface shows where no child draws
   DeviceContext dc;
   HDC hdc = nullptr;
 };
@@ -218,15 +218,25 @@ wl_buffer* SolidBuffer(int width, int height, std::uint32_t colour) {
   return buffer;
 }
 
-// How the surface's buffer maps to logical units: a viewport where the compositor has one (any
-// scale, fractional ones included), else the integer buffer scale.
+// How the surface's buffer maps to logical units: the integer buffer scale where it divides the
+// size, else a viewport (made only then: weston 10 shows no subsurface that has a viewport from the
+// start). Fractional scales always take the viewport.
 void ApplyScaleToSurface(WindowRecord* record, double scale) {
-  if (record->viewport != nullptr) {
-    wp_viewport_set_destination(record->viewport, Logical(record->width, scale),
-                                Logical(record->height, scale));
-  } else {
-    wl_surface_set_buffer_scale(record->surface, std::max(1, static_cast<int>(std::lround(scale))));
+  const int whole = std::max(1, static_cast<int>(std::lround(scale)));
+  const int width = std::max(record->width, 1);
+  const int height = std::max(record->height, 1);
+  const bool viewportNeeded =
+      std::fabs(scale - whole) > 1e-6 || width % whole != 0 || height % whole != 0;
+  Globals& g = TheGlobals();
+  if (viewportNeeded && record->viewport == nullptr && g.viewporter != nullptr)
+    record->viewport = wp_viewporter_get_viewport(g.viewporter, record->surface);
+  if (viewportNeeded && record->viewport != nullptr) {
+    wl_surface_set_buffer_scale(record->surface, 1);
+    wp_viewport_set_destination(record->viewport, Logical(width, scale), Logical(height, scale));
+    return;
   }
+  if (record->viewport != nullptr) wp_viewport_set_destination(record->viewport, -1, -1);
+  wl_surface_set_buffer_scale(record->surface, viewportNeeded ? 1 : whole);
 }
 
 // The top-level surface's face at its current size.
@@ -365,7 +375,7 @@ void OnFrameCommit(libdecor_frame*, void* data) {
 void OnDismissPopup(libdecor_frame*, const char*, void*) {}
 
 libdecor_frame_interface FrameInterface() {
-  libdecor_frame_interface interface{};
+  libdecor_frame_interface interface {};
   interface.configure = OnConfigure;
   interface.close = OnFrameClose;
   interface.commit = OnFrameCommit;
@@ -469,7 +479,8 @@ void SetCursor(std::uint32_t serial) {
   wl_cursor_image* image = cursor->images[0];
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (buffer == nullptr) return;
-  if (seat.cursorSurface == nullptr) seat.cursorSurface = wl_compositor_create_surface(g.compositor);
+  if (seat.cursorSurface == nullptr)
+    seat.cursorSurface = wl_compositor_create_surface(g.compositor);
   wl_pointer_set_cursor(seat.pointer, serial, seat.cursorSurface,
                         static_cast<std::int32_t>(image->hotspot_x),
                         static_cast<std::int32_t>(image->hotspot_y));
@@ -546,8 +557,7 @@ void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std:
   const WPARAM before = state.seat.buttons;
   state.seat.buttons = press ? (before | flag) : (before & ~flag);
   const bool boxUp = state.modalSurface != nullptr;
-  WindowRecord* record =
-      PointerWindow(press ? BoxInput::kPress : BoxInput::kRelease);
+  WindowRecord* record = PointerWindow(press ? BoxInput::kPress : BoxInput::kRelease);
   // Only the left button works the box.
   if (boxUp || record == nullptr) return;
   if (press && before == 0) state.capture = record->handle;
@@ -655,16 +665,17 @@ void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t
   Post(record->handle, WM_KEYDOWN, virtualKey, 1);
 }
 
-void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
-                 std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+                 std::uint32_t locked, std::uint32_t group) {
   Seat& seat = TheState().seat;
-  if (seat.keys != nullptr) xkb_state_update_mask(seat.keys, depressed, latched, locked, 0, 0, group);
+  if (seat.keys != nullptr)
+    xkb_state_update_mask(seat.keys, depressed, latched, locked, 0, 0, group);
 }
 
 void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
-const wl_keyboard_listener kKeyboardListener = {OnKeymap,    OnKeyboardEnter, OnKeyboardLeave,
-                                                OnKey,       OnModifiers,     OnRepeatInfo};
+const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
+                                                OnKey,    OnModifiers,     OnRepeatInfo};
 
 void OnCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
   Seat& ours = TheState().seat;
@@ -803,17 +814,15 @@ HWND WaylandBackend::CreateWindowEx(const WindowCreateParams& params) {
     wl_surface_set_opaque_region(surface, opaque);
     wl_region_destroy(opaque);
   }
-  if (g.viewporter != nullptr) window->viewport = wp_viewporter_get_viewport(g.viewporter, surface);
   if (parent != nullptr) {
     window->subsurface = wl_subcompositor_get_subsurface(g.subcompositor, surface, parent->surface);
     wl_subsurface_set_desync(window->subsurface);
   } else {
     wl_surface_add_listener(surface, &kSurfaceListener, window->handle);
-    if (g.fractionalScale != nullptr && window->viewport != nullptr) {
+    if (g.fractionalScale != nullptr && g.viewporter != nullptr) {
       window->fractional =
           wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScale, surface);
-      wp_fractional_scale_v1_add_listener(window->fractional, &kFractionalListener,
-                                          window->handle);
+      wp_fractional_scale_v1_add_listener(window->fractional, &kFractionalListener, window->handle);
     }
     window->scale = ComputeScale(window);
   }
@@ -936,8 +945,8 @@ BOOL WaylandBackend::MoveWindow(HWND window, int x, int y, int width, int height
       PlaceChild(record);
     } else if (record->frame != nullptr && record->configured && resized) {
       // The compositor may still have the last word, with a configure of its own.
-      libdecor_state* state = libdecor_state_new(Logical(width, record->scale),
-                                                 Logical(height, record->scale));
+      libdecor_state* state =
+          libdecor_state_new(Logical(width, record->scale), Logical(height, record->scale));
       libdecor_frame_commit(record->frame, state, nullptr);
       libdecor_state_free(state);
       CommitFace(record);
