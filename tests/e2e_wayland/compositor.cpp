@@ -253,12 +253,13 @@ std::vector<std::string> WestonTitles::AppIds() const {
 
 Image Screenshot(Compositor compositor) {
   if (compositor == Compositor::kSway) return ReadPpm(Output("grim -t ppm -"));
-  // weston's screenshooter writes a PNG into the folder it runs in.
+  // weston's screenshooter writes a PNG into the folder it runs in. Its alpha is the clients' own
+  // (an opaque surface's is copied, not set), so it is dropped, not blended.
   const std::string folder = MakeFolder();
   if (folder.empty()) return Image{};
   const std::string data = Output("cd '" + folder +
                                   "' && weston-screenshooter >/dev/null 2>&1 && "
-                                  "convert wayland-screenshot-*.png ppm:-");
+                                  "convert wayland-screenshot-*.png -alpha off ppm:-");
   std::filesystem::remove_all(folder);
   return ReadPpm(data);
 }

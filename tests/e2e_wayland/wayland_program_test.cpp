@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -217,15 +218,16 @@ TEST_F(WaylandProgramTest, ResizedByTheCompositorTheControlFollows) {
     ASSERT_EQ(wayland_e2e::Sway(criteria + "resize set width " + std::to_string(size.width) +
                                 " px height " + std::to_string(size.height) + " px"),
               0);
+    // The size set is the frame's: the content is that less sway's border and title bar.
     const auto view = wayland_e2e::WaitForSwayView(
         [&](const wayland_e2e::View& each) {
-          return each.pid == program.Pid() && each.width == size.width &&
-                 each.height == size.height;
+          return each.pid == program.Pid() && std::abs(each.width - size.width) < 40 &&
+                 std::abs(each.height - size.height) < 40;
         },
         3000ms);
     ASSERT_TRUE(view.has_value()) << "sway did not give the window its size";
     const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
-      return each.width == size.width && each.height == size.height;
+      return each.width == view->width && each.height == view->height;
     });
     EXPECT_TRUE(reading.has_value()) << "no digits filling the resized window";
   }
@@ -283,8 +285,13 @@ TEST_F(WaylandProgramTest, AtScaleTwoTheDigitsStayInBufferPixels) {
     if (c.changedWhileRunning) {
       ASSERT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 2"), 0);
     }
-    const auto view = ViewOf(program);
-    ASSERT_TRUE(view.has_value());
+    // Tiled on the output of 1280 x 1024 buffer pixels, at most half that in layout pixels.
+    const auto view = wayland_e2e::WaitForSwayView(
+        [&](const wayland_e2e::View& each) {
+          return each.pid == program.Pid() && each.width <= 640 && each.height <= 512;
+        },
+        3000ms);
+    ASSERT_TRUE(view.has_value()) << "sway did not lay the window out at scale 2";
     const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
       return each.width == 2 * view->width && each.height == 2 * view->height;
     });
