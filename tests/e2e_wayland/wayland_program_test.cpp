@@ -28,6 +28,12 @@ using wayland_e2e::Compositor;
 const std::string kCaption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
 const std::string kRatePrefix = kCaption + ". FPS: ";
 
+// What the program wrote to standard error; read only once it has ended, since reading waits for
+// the end.
+std::string Said(Program& program) {
+  return program.Running() ? std::string("(still running)") : program.Stderr();
+}
+
 // The rate in a caption, if it is one.
 std::optional<int> RateOf(const std::string& title) {
   if (title.rfind(kRatePrefix, 0) != 0 || title.size() == kRatePrefix.size()) return std::nullopt;
@@ -133,8 +139,11 @@ class WaylandProgramTest : public ::testing::Test {
   // seat to press its close binding with) and checks it ends with status 0 and says nothing.
   void CloseAndExpectStatusZero(Program& program) {
     ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] kill"), 0);
-    EXPECT_EQ(program.WaitExit(Allowed(1000ms)), std::optional<int>(0));
-    EXPECT_EQ(program.Stderr(), "");
+    const std::optional<int> status = program.WaitExit(Allowed(1000ms));
+    EXPECT_EQ(status, std::optional<int>(0));
+    if (status) {
+      EXPECT_EQ(program.Stderr(), "");
+    }
   }
 
   Compositor compositor = Compositor::kSway;
@@ -146,7 +155,7 @@ class WaylandProgramTest : public ::testing::Test {
 // renderer draws this frame hundreds of times a second.
 TEST_F(WaylandProgramTest, TitleAppIdAndARatePacedByTheCompositor) {
   Program program;
-  ASSERT_TRUE(WaitShown(program)) << "no window; the program said: " << program.Stderr();
+  ASSERT_TRUE(WaitShown(program)) << "no window; the program said: " << Said(program);
   if (OnSway()) {
     const auto view = ViewOf(program);
     ASSERT_TRUE(view.has_value());
@@ -180,7 +189,7 @@ TEST_F(WaylandProgramTest, TitleAppIdAndARatePacedByTheCompositor) {
 // in layout pixels.
 TEST_F(WaylandProgramTest, TheScreenShowsOnlyTheCountingFrameNumber) {
   Program program;
-  ASSERT_TRUE(WaitShown(program)) << program.Stderr();
+  ASSERT_TRUE(WaitShown(program)) << Said(program);
   // sway tiles the window: the control fills its content. weston leaves the form its size.
   int width = static_cast<int>(604 * OutputScale()), height = static_cast<int>(422 * OutputScale());
   if (OnSway()) {
@@ -207,7 +216,7 @@ TEST_F(WaylandProgramTest, TheScreenShowsOnlyTheCountingFrameNumber) {
 TEST_F(WaylandProgramTest, ResizedByTheCompositorTheControlFollows) {
   if (!OnSway()) GTEST_SKIP() << "weston's headless output has no seat to resize with";
   Program program;
-  ASSERT_TRUE(ViewOf(program).has_value()) << program.Stderr();
+  ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
   const std::string criteria = "[pid=" + std::to_string(program.Pid()) + "] ";
   struct Size {
     int width, height;
@@ -244,7 +253,7 @@ TEST_F(WaylandProgramTest, ResizedByTheCompositorTheControlFollows) {
 TEST_F(WaylandProgramTest, OnAHiddenWorkspaceTheLoopGoesOn) {
   if (!OnSway()) GTEST_SKIP() << "weston's desktop shell has no workspaces to move a window to";
   Program program;
-  ASSERT_TRUE(ViewOf(program).has_value()) << program.Stderr();
+  ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
   WaitForTitle(program, 2500ms, [](const std::string& title) { return !!RateOf(title); });
   const std::string criteria = "[pid=" + std::to_string(program.Pid()) + "] ";
   ASSERT_EQ(wayland_e2e::Sway(criteria + "move container to workspace hidden"), 0);
@@ -280,7 +289,7 @@ TEST_F(WaylandProgramTest, AtScaleTwoTheDigitsStayInBufferPixels) {
                                                       : "output HEADLESS-1 scale 2"),
               0);
     Program program;
-    ASSERT_TRUE(ViewOf(program).has_value()) << program.Stderr();
+    ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
     ASSERT_TRUE(WaitForDigits().has_value()) << "no digits before the change";
     if (c.changedWhileRunning) {
       ASSERT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 2"), 0);
@@ -310,7 +319,7 @@ TEST_F(WaylandProgramTest, TheCompositorKilledEndsItWithOneLineAndStatusOne) {
   // Drawing by then (a frame number on its own compositor is not read: the window is there once
   // the program has run a second without failing).
   std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(program.Running()) << program.Stderr();
+  ASSERT_TRUE(program.Running()) << Said(program);
   own.Kill();
   const std::optional<int> status = program.WaitExit(Allowed(1000ms));
   ASSERT_TRUE(status.has_value()) << "still running a second after the compositor went";

@@ -25,6 +25,12 @@ using e2e::Program;
 const std::string kCaption = "Tallivox (by Orvendel) version " TALLIVOX_VERSION;
 const std::string kRatePrefix = kCaption + ". FPS: ";
 
+// What the program wrote to standard error; read only once it has ended, since reading waits for
+// the end.
+std::string Said(Program& program) {
+  return program.Running() ? std::string("(still running)") : program.Stderr();
+}
+
 bool IsRateCaption(const std::string& title) {
   return title.rfind(kRatePrefix, 0) == 0 && title.size() > kRatePrefix.size() &&
          std::all_of(title.begin() + static_cast<std::ptrdiff_t>(kRatePrefix.size()), title.end(),
@@ -44,7 +50,7 @@ TEST(XwaylandProgramTest, ForcedToX11ItRunsThroughXwaylandAndClosesWithStatusZer
   Program program({"TALLIVOX_BACKEND=x11"});
   const auto view =
       ViewOf(program, [](const std::string& title) { return title.rfind(kCaption, 0) == 0; });
-  ASSERT_TRUE(view.has_value()) << "no window; the program said: " << program.Stderr();
+  ASSERT_TRUE(view.has_value()) << "no window; the program said: " << Said(program);
   EXPECT_EQ(view->shell, "xwayland");
 
   // The digits, counting, fill the window sway gave it (tiled: the control follows the tiling).
@@ -60,8 +66,11 @@ TEST(XwaylandProgramTest, ForcedToX11ItRunsThroughXwaylandAndClosesWithStatusZer
 
   EXPECT_TRUE(ViewOf(program, IsRateCaption).has_value()) << "no rate in the caption";
   ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] kill"), 0);
-  EXPECT_EQ(program.WaitExit(Allowed(1000ms)), std::optional<int>(0));
-  EXPECT_EQ(program.Stderr(), "");
+  const std::optional<int> status = program.WaitExit(Allowed(1000ms));
+  EXPECT_EQ(status, std::optional<int>(0));
+  if (status) {
+    EXPECT_EQ(program.Stderr(), "");
+  }
 }
 
 // With both reachable, Wayland is the choice unless the variable says otherwise.
@@ -82,7 +91,7 @@ TEST(XwaylandProgramTest, WithBothReachableTheVariableChoosesAndWaylandIsTheDefa
     Program program(c.environment);
     const auto view =
         ViewOf(program, [](const std::string& title) { return title.rfind(kCaption, 0) == 0; });
-    ASSERT_TRUE(view.has_value()) << program.Stderr();
+    ASSERT_TRUE(view.has_value()) << Said(program);
     EXPECT_EQ(view->shell, c.shell);
     ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] kill"), 0);
     EXPECT_EQ(program.WaitExit(Allowed(1000ms)), std::optional<int>(0));
