@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -133,7 +134,19 @@ libdecor_interface DecorInterface() {
 }
 libdecor_interface kDecorInterface = DecorInterface();
 
+// Whether wl_display_connect has a socket to try: without one it prints an error of its own, and
+// the program's one line of a start without any display must stay one line.
+bool SocketNamed() {
+  if (const char* socket = std::getenv("WAYLAND_SOCKET"); socket != nullptr && *socket != '\0')
+    return true;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name != nullptr && name[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && *runtime != '\0';
+}
+
 void Open() {
+  if (!SocketNamed()) return;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return;
   Globals& g = gGlobals;
