@@ -3,12 +3,15 @@
 // contexts.
 #include <libdecor.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -131,7 +134,19 @@ libdecor_interface DecorInterface() {
 }
 libdecor_interface kDecorInterface = DecorInterface();
 
+// Whether wl_display_connect has a socket to try: without one it prints an error of its own, and
+// the program's one line of a start without any display must stay one line.
+bool SocketNamed() {
+  if (const char* socket = std::getenv("WAYLAND_SOCKET"); socket != nullptr && *socket != '\0')
+    return true;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name != nullptr && name[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && *runtime != '\0';
+}
+
 void Open() {
+  if (!SocketNamed()) return;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return;
   Globals& g = gGlobals;
@@ -259,6 +274,32 @@ UINT WaylandBackend::GetDisplayDpi(HWND window) {
     scale = gGlobals.outputs.front()->scale;
   }
   return static_cast<UINT>(std::lround(USER_DEFAULT_SCREEN_DPI * scale));
+}
+
+wl_buffer* ShmBuffer(int width, int height,
+                     const std::function<void(unsigned char* pixels, int stride)>& draw) {
+  if (Connection() == nullptr || width <= 0 || height <= 0) return nullptr;
+  const int stride = width * 4;
+  const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  const int fd = memfd_create("tallivox-buffer", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  draw(static_cast<unsigned char*>(data), stride);
+  munmap(data, size);
+  wl_shm_pool* pool = wl_shm_create_pool(gGlobals.shm, fd, static_cast<std::int32_t>(size));
+  wl_buffer* buffer =
+      wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  return buffer;
 }
 
 DeviceContext* LiveDeviceContext(HDC dc) {

@@ -6,6 +6,9 @@
 // compositor then sends no frame callback. So EGL's interval is 0 on every surface, and a swap at
 // interval 1 first waits for a frame callback of our own, on a private queue, for at most
 // kFrameWaitMs: the program's loop keeps stepping at 20 frames a second while nothing is shown.
+// Intervals above 1 pace as 1: the compositor answers one frame callback per commit, so waiting
+// for more than one refresh would need commits of frames never drawn (Mesa's Wayland EGL caps
+// the interval at 1 too).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <wayland-egl.h>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -45,6 +49,9 @@ struct Context {
   x11::ContextCapabilities capabilities;
 };
 
+// Everything below is guarded by gMutex (contexts may be used from any thread, as on Windows);
+// a swap's wait for the compositor is made without it.
+std::mutex gMutex;
 EGLDisplay gEgl = EGL_NO_DISPLAY;
 bool gEglTried = false;
 std::vector<EGLConfig> gFormats;
@@ -201,6 +208,7 @@ const wl_callback_listener kFrameListener = {OnFrameDone};
 }  // namespace
 
 void ForgetDeviceContext(DeviceContext& dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (tCurrentDC != nullptr && LiveDeviceContext(tCurrentDC) == &dc) ReleaseCurrent();
   if (dc.frame != nullptr) wl_callback_destroy(dc.frame);
   dc.frame = nullptr;
@@ -215,6 +223,7 @@ void ForgetDeviceContext(DeviceContext& dc) {
 }
 
 void ResizeDeviceContext(DeviceContext& dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (dc.eglWindow != nullptr) {
     wl_egl_window_resize(static_cast<wl_egl_window*>(dc.eglWindow), std::max(dc.width, 1),
                          std::max(dc.height, 1), 0, 0);
@@ -222,6 +231,7 @@ void ResizeDeviceContext(DeviceContext& dc) {
 }
 
 int WaylandBackend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (UsableDeviceContext(dc) == nullptr) return 0;
   if (pfd == nullptr || pfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || pfd->nVersion != 1 ||
       (pfd->iPixelType != PFD_TYPE_RGBA && pfd->iPixelType != PFD_TYPE_COLORINDEX)) {
@@ -262,6 +272,7 @@ int WaylandBackend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) 
 }
 
 BOOL WaylandBackend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+  std::lock_guard<std::mutex> lock(gMutex);
   DeviceContext* context = UsableDeviceContext(dc);
   if (context == nullptr) return FALSE;
   if (format < 1 || format > static_cast<int>(gFormats.size())) {
@@ -298,11 +309,15 @@ BOOL WaylandBackend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIP
 }
 
 BOOL WaylandBackend::SwapBuffers(HDC dc) {
-  DeviceContext* context = UsableDeviceContext(dc);
-  if (context == nullptr) return FALSE;
-  if (context->pixelFormat == 0 || context->eglSurface == nullptr) {
-    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-    return FALSE;
+  DeviceContext* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    context = UsableDeviceContext(dc);
+    if (context == nullptr) return FALSE;
+    if (context->pixelFormat == 0 || context->eglSurface == nullptr) {
+      ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+      return FALSE;
+    }
   }
   if (context->swapInterval > 0 && context->frame != nullptr) {
     DispatchQueueUntil(
@@ -325,6 +340,7 @@ BOOL WaylandBackend::SwapBuffers(HDC dc) {
 }
 
 HGLRC WaylandBackend::wglCreateContext(HDC dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
   DeviceContext* target = UsableDeviceContext(dc);
   if (target == nullptr) return nullptr;
   EGLConfig config = FormatConfig(*target);
@@ -351,6 +367,7 @@ HGLRC WaylandBackend::wglCreateContext(HDC dc) {
 }
 
 BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
+  std::lock_guard<std::mutex> lock(gMutex);
   auto fail = [](DWORD error) {
     ReleaseCurrent();
     ::SetLastError(error);
@@ -399,6 +416,7 @@ HDC WaylandBackend::wglGetCurrentDC() {
 }
 
 BOOL WaylandBackend::wglDeleteContext(HGLRC rc) {
+  std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(rc);
   if (context == nullptr) {
     ::SetLastError(ERROR_INVALID_HANDLE);
@@ -419,6 +437,7 @@ PROC WaylandBackend::wglGetProcAddress(LPCSTR name) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(tCurrentContext);
   if (context == nullptr) {
     ::SetLastError(ERROR_INVALID_HANDLE);
@@ -438,6 +457,7 @@ PROC WaylandBackend::wglGetProcAddress(LPCSTR name) {
 }
 
 BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (FindContext(tCurrentContext) == nullptr) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -454,6 +474,7 @@ BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
 }
 
 int WaylandBackend::wglGetSwapIntervalEXT() {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (FindContext(tCurrentContext) == nullptr) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return 0;

@@ -62,6 +62,10 @@ bool DispatchMainQueue(int timeoutMs);
 // arrive meanwhile stay queued for their owners. False on a lost connection or timeout.
 bool DispatchQueueUntil(wl_event_queue* queue, const std::function<bool()>& done, int timeoutMs);
 
+// A shared-memory buffer (XRGB8888) that `draw` fills, or nullptr.
+wl_buffer* ShmBuffer(int width, int height,
+                     const std::function<void(unsigned char* pixels, int stride)>& draw);
+
 // One device context per window (every window behaves as CS_OWNDC): what the WGL code keeps of
 // the window's surface.
 struct DeviceContext {

@@ -194,28 +194,11 @@ void CollectSubtree(HWND window, std::vector<HWND>* out) {
 
 // A shared-memory buffer of one colour, or nullptr.
 wl_buffer* SolidBuffer(int width, int height, std::uint32_t colour) {
-  Globals& g = TheGlobals();
-  const int stride = width * 4;
-  const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-  const int fd = memfd_create("tallivox-face", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
-  std::fill_n(static_cast<std::uint32_t*>(data), size / 4, colour);
-  munmap(data, size);
-  wl_shm_pool* pool = wl_shm_create_pool(g.shm, fd, static_cast<std::int32_t>(size));
-  wl_buffer* buffer =
-      wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);
-  close(fd);
-  return buffer;
+  return ShmBuffer(width, height, [&](unsigned char* pixels, int stride) {
+    auto* words = reinterpret_cast<std::uint32_t*>(pixels);
+    std::fill_n(words, static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(height),
+                colour);
+  });
 }
 
 // How the surface's buffer maps to logical units: the integer buffer scale where it divides the
@@ -557,8 +540,9 @@ void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std:
   const WPARAM before = state.seat.buttons;
   state.seat.buttons = press ? (before | flag) : (before & ~flag);
   const bool boxUp = state.modalSurface != nullptr;
-  WindowRecord* record = PointerWindow(press ? BoxInput::kPress : BoxInput::kRelease);
   // Only the left button works the box.
+  if (boxUp && button != BTN_LEFT) return;
+  WindowRecord* record = PointerWindow(press ? BoxInput::kPress : BoxInput::kRelease);
   if (boxUp || record == nullptr) return;
   if (press && before == 0) state.capture = record->handle;
   if (!press && state.seat.buttons == 0) state.capture = nullptr;
