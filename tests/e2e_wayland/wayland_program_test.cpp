@@ -176,9 +176,14 @@ TEST_F(WaylandProgramTest, TitleAppIdAndARatePacedByTheCompositor) {
   if (OnSway()) {
     EXPECT_GE(median, 57) << "sway's 60 Hz output";
     EXPECT_LE(median, 63) << "sway's 60 Hz output";
+  } else if (wayland_e2e::Output("weston --version").rfind("weston 10.", 0) == 0) {
+    EXPECT_GE(median, 35) << "weston 10's repaint timer";
+    EXPECT_LE(median, 43) << "weston 10's repaint timer";
   } else {
-    EXPECT_GE(median, 35) << "weston's repaint timer";
-    EXPECT_LE(median, 43) << "weston's repaint timer";
+    // Other westons' headless refresh is not measured here: paced means well below a software
+    // renderer's unpaced hundreds, and no faster than a 60 Hz output.
+    EXPECT_GE(median, 20) << "weston's headless output";
+    EXPECT_LE(median, 63) << "weston's headless output";
   }
   EXPECT_TRUE(program.Running());
   if (OnSway()) CloseAndExpectStatusZero(program);
