@@ -21,6 +21,11 @@ packages=(
   clang clang-tidy                    # the Clang build and the static checks (scripts/tidy.sh)
   dpkg-dev file                       # CPack's Debian package: dpkg-shlibdeps, and file for it
   lintian desktop-file-utils man-db   # checks of the package, its desktop entry and manual
+  # Wayland: the backend's libraries (EGL over Mesa, the client-side frame, its text and keys)
+  libwayland-dev wayland-protocols libegl-dev libegl-mesa0 libxkbcommon-dev
+  libdecor-0-dev libdecor-0-plugin-1-cairo libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  # ...and the compositors the tests run it on, their screenshots and sway's Xwayland
+  sway weston grim xwayland
 )
 
 # --windows: also what the Windows build and its tests under Wine need (64-bit Wine only; no

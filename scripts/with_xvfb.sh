@@ -55,6 +55,8 @@ xvfb_start() {
     return 1
   fi
   export DISPLAY=":$display"
+  # The program takes a Wayland compositor when one is reachable: on this display it is X11's.
+  export TALLIVOX_BACKEND=x11
   # The benchmark reads the server's CPU wait from its process.
   export TALLIVOX_XSERVER_PID="$xvfb_pid"
   [ -n "$wm" ] || return 0

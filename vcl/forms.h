@@ -53,7 +53,8 @@ class TForm : public TWinControl {
   // Applied when the form is first shown: poScreenCenter and poDesktopCenter centre the whole
   // window (frame included) on the primary monitor's work area, poMainFormCenter and
   // poOwnerFormCenter on the main form; the others keep Left/Top. A window that turns out to be
-  // on a display of another DPI is scaled and centred again before it is seen.
+  // on a display of another DPI is scaled and centred again before it is seen. On Wayland the
+  // compositor places every window (a client cannot), so there the position is not applied.
   TPosition Position = poDesigned;
   // Kept for the resource; our forms draw no background of their own.
   TColor Color = clBtnFace;

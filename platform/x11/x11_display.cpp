@@ -16,13 +16,6 @@
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_glx_internal.h"
 
-namespace platform {
-Backend& DefaultBackend() {
-  static x11::X11Backend backend;
-  return backend;
-}
-}  // namespace platform
-
 namespace platform::x11 {
 namespace {
 

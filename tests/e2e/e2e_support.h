@@ -26,6 +26,7 @@ class Program {
   // The exit status once the program has ended within the time given.
   std::optional<int> WaitExit(std::chrono::milliseconds limit);
   bool Running();
+  pid_t Pid() const { return pid_; }
   // What it wrote to standard error, once it has ended.
   std::string Stderr();
 

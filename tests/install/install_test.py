@@ -279,10 +279,14 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(fields["Section"], "graphics")
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
         self.assertTrue(fields.get("Description"))
-        # The libraries the program links (dpkg-shlibdeps) and libgl1, whose libGL.so.1 it
-        # opens at run time.
+        # The libraries the program links (dpkg-shlibdeps): X11's and Wayland's; libgl1, whose
+        # libGL.so.1 it opens at run time; and a frame plugin for libdecor.
         depends = {d.strip().split(" ")[0] for d in fields["Depends"].split(",")}
-        self.assertLessEqual({"libc6", "libstdc++6", "libx11-6", "libglx0", "libgl1"}, depends)
+        self.assertLessEqual({"libc6", "libstdc++6", "libx11-6", "libglx0", "libgl1",
+                              "libwayland-client0", "libwayland-egl1", "libegl1",
+                              "libxkbcommon0", "libdecor-0-0"}, depends)
+        self.assertIn("libdecor-0-plugin-1-cairo | libdecor-0-plugin-1",
+                      [d.strip() for d in fields["Depends"].split(",")])
 
     def test_contents_are_the_installation_under_usr_owned_by_root(self):
         listing = run(["dpkg-deb", "--contents", self.deb])

@@ -1,0 +1,486 @@
+// WGL and the GDI pixel-format and swap calls over EGL on the compositor's display, with Windows'
+// contracts: handles that are checked, failures reported through the last-error code.
+//
+// Vertical sync is paced here, not by EGL: EGL's own interval-1 wait has no timeout and never
+// ends while the surface is not shown (hidden, minimised, on another workspace), since the
+// compositor then sends no frame callback. So EGL's interval is 0 on every surface, and a swap at
+// interval 1 first waits for a frame callback of our own, on a private queue, for at most
+// kFrameWaitMs: the program's loop keeps stepping at 20 frames a second while nothing is shown.
+// Intervals above 1 pace as 1: the compositor answers one frame callback per commit, so waiting
+// for more than one refresh would need commits of frames never drawn (Mesa's Wayland EGL caps
+// the interval at 1 too).
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/wayland/wayland_internal.h"
+#include "platform/windows_api.h"
+#include "platform/x11/x11_glx_internal.h"
+
+namespace platform::wayland {
+namespace {
+
+constexpr int kFrameWaitMs = 50;
+
+// GL's own constants and entry points that reading a context's capabilities needs; the system GL
+// headers stay out of the program.
+constexpr unsigned kGlVersion = 0x1F02;
+constexpr unsigned kGlExtensions = 0x1F03;
+constexpr unsigned kGlNumExtensions = 0x821D;
+using GetStringProc = const unsigned char* (*)(unsigned);
+using GetStringiProc = const unsigned char* (*)(unsigned, unsigned);
+using GetIntegervProc = void (*)(unsigned, int*);
+
+struct Context {
+  EGLContext egl = EGL_NO_CONTEXT;
+  EGLConfig config = nullptr;
+  bool current = false;  // current in some thread
+  std::thread::id thread;
+  bool capabilitiesKnown = false;
+  x11::ContextCapabilities capabilities;
+};
+
+// Everything below is guarded by gMutex (contexts may be used from any thread, as on Windows);
+// a swap's wait for the compositor is made without it.
+std::mutex gMutex;
+EGLDisplay gEgl = EGL_NO_DISPLAY;
+bool gEglTried = false;
+std::vector<EGLConfig> gFormats;
+std::map<HGLRC, std::unique_ptr<Context>> gContexts;
+std::uintptr_t gNextContext = 0x20000;
+
+thread_local HGLRC tCurrentContext = nullptr;
+thread_local HDC tCurrentDC = nullptr;
+
+int Attribute(EGLConfig config, EGLint name) {
+  EGLint value = 0;
+  eglGetConfigAttrib(gEgl, config, name, &value);
+  return value;
+}
+
+// The pixel formats: RGB configs that make window surfaces for desktop OpenGL, by config id, so
+// that a format number names the same config on every call.
+std::vector<EGLConfig> WindowConfigs() {
+  EGLint count = 0;
+  eglGetConfigs(gEgl, nullptr, 0, &count);
+  std::vector<EGLConfig> all(static_cast<std::size_t>(std::max(count, 0)));
+  eglGetConfigs(gEgl, all.data(), count, &count);
+  all.resize(static_cast<std::size_t>(std::max(count, 0)));
+  std::vector<EGLConfig> formats;
+  for (EGLConfig config : all) {
+    if ((Attribute(config, EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) != 0 &&
+        (Attribute(config, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) != 0 &&
+        Attribute(config, EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER) {
+      formats.push_back(config);
+    }
+  }
+  std::stable_sort(formats.begin(), formats.end(), [](EGLConfig a, EGLConfig b) {
+    return Attribute(a, EGL_CONFIG_ID) < Attribute(b, EGL_CONFIG_ID);
+  });
+  return formats;
+}
+
+// The EGL display of the compositor's connection, initialised once; EGL_NO_DISPLAY without one.
+EGLDisplay Egl() {
+  wl_display* display = Connection();
+  if (display == nullptr) return EGL_NO_DISPLAY;
+  if (!gEglTried) {
+    gEglTried = true;
+    EGLDisplay egl = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
+    if (egl != EGL_NO_DISPLAY && eglInitialize(egl, nullptr, nullptr) == EGL_TRUE) {
+      gEgl = egl;
+      gFormats = WindowConfigs();
+    }
+  }
+  return gEgl;
+}
+
+DWORD WindowsErrorForEglError(EGLint error) {
+  switch (error) {
+    case EGL_SUCCESS:
+      return ERROR_INVALID_OPERATION;
+    case EGL_BAD_ALLOC:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EGL_BAD_MATCH:
+    case EGL_BAD_CONFIG:
+      return ERROR_INVALID_PIXEL_FORMAT;
+    case EGL_BAD_CONTEXT:
+      return ERROR_INVALID_HANDLE;
+    case EGL_BAD_SURFACE:
+    case EGL_BAD_NATIVE_WINDOW:
+      return ERROR_INVALID_WINDOW_HANDLE;
+    case EGL_BAD_ACCESS:  // current in another thread
+      return ERROR_BUSY;
+    case EGL_BAD_PARAMETER:
+    case EGL_BAD_ATTRIBUTE:
+      return ERROR_INVALID_PARAMETER;
+    case EGL_CONTEXT_LOST:
+    case EGL_NOT_INITIALIZED:
+    case EGL_BAD_DISPLAY:
+      return ERROR_DC_NOT_FOUND;
+    default:
+      return ERROR_INVALID_OPERATION;
+  }
+}
+
+void FailWithEglError() {
+  ::SetLastError(WindowsErrorForEglError(eglGetError()));
+}
+
+// The live device context with the EGL display, or nullptr with the last-error code set.
+DeviceContext* UsableDeviceContext(HDC dc) {
+  DeviceContext* context = LiveDeviceContext(dc);
+  if (context == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (Egl() == EGL_NO_DISPLAY) {
+    ::SetLastError(ERROR_DC_NOT_FOUND);
+    return nullptr;
+  }
+  return context;
+}
+
+EGLConfig FormatConfig(const DeviceContext& dc) {
+  if (dc.pixelFormat < 1 || dc.pixelFormat > static_cast<int>(gFormats.size())) return nullptr;
+  return gFormats[static_cast<std::size_t>(dc.pixelFormat - 1)];
+}
+
+Context* FindContext(HGLRC rc) {
+  auto found = gContexts.find(rc);
+  return found == gContexts.end() ? nullptr : found->second.get();
+}
+
+void ReleaseCurrent() {
+  const bool hadContext = tCurrentContext != nullptr;
+  if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
+  tCurrentContext = nullptr;
+  tCurrentDC = nullptr;
+  if (hadContext && gEgl != EGL_NO_DISPLAY) {
+    eglMakeCurrent(gEgl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+}
+
+template <class Function>
+Function EglFunction(const char* name) {
+  return reinterpret_cast<Function>(eglGetProcAddress(name));
+}
+
+void LoadCapabilities(Context& context) {
+  x11::ContextCapabilities& caps = context.capabilities;
+  auto getString = EglFunction<GetStringProc>("glGetString");
+  if (getString == nullptr) return;
+  x11::ParseGlVersion(reinterpret_cast<const char*>(getString(kGlVersion)), &caps.major,
+                      &caps.minor);
+  caps.extensions.clear();
+  if (const unsigned char* list = getString(kGlExtensions)) {
+    caps.extensions = reinterpret_cast<const char*>(list);
+  } else if (caps.major >= 3) {
+    auto getStringi = EglFunction<GetStringiProc>("glGetStringi");
+    auto getIntegerv = EglFunction<GetIntegervProc>("glGetIntegerv");
+    int count = 0;
+    if (getIntegerv != nullptr) getIntegerv(kGlNumExtensions, &count);
+    for (int i = 0; getStringi != nullptr && i < count; ++i) {
+      if (const unsigned char* name = getStringi(kGlExtensions, static_cast<unsigned>(i))) {
+        caps.extensions.append(" ").append(reinterpret_cast<const char*>(name));
+      }
+    }
+  }
+  context.capabilitiesKnown = true;
+}
+
+void OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
+  auto* dc = static_cast<DeviceContext*>(data);
+  wl_callback_destroy(callback);
+  if (dc->frame == callback) dc->frame = nullptr;
+}
+const wl_callback_listener kFrameListener = {OnFrameDone};
+
+}  // namespace
+
+void ForgetDeviceContext(DeviceContext& dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (tCurrentDC != nullptr && LiveDeviceContext(tCurrentDC) == &dc) ReleaseCurrent();
+  if (dc.frame != nullptr) wl_callback_destroy(dc.frame);
+  dc.frame = nullptr;
+  if (dc.frameSurface != nullptr) wl_proxy_wrapper_destroy(dc.frameSurface);
+  dc.frameSurface = nullptr;
+  if (dc.frameQueue != nullptr) wl_event_queue_destroy(dc.frameQueue);
+  dc.frameQueue = nullptr;
+  if (dc.eglSurface != nullptr && gEgl != EGL_NO_DISPLAY) eglDestroySurface(gEgl, dc.eglSurface);
+  dc.eglSurface = nullptr;
+  if (dc.eglWindow != nullptr) wl_egl_window_destroy(static_cast<wl_egl_window*>(dc.eglWindow));
+  dc.eglWindow = nullptr;
+}
+
+void ResizeDeviceContext(DeviceContext& dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (dc.eglWindow != nullptr) {
+    wl_egl_window_resize(static_cast<wl_egl_window*>(dc.eglWindow), std::max(dc.width, 1),
+                         std::max(dc.height, 1), 0, 0);
+  }
+}
+
+int WaylandBackend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (UsableDeviceContext(dc) == nullptr) return 0;
+  if (pfd == nullptr || pfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || pfd->nVersion != 1 ||
+      (pfd->iPixelType != PFD_TYPE_RGBA && pfd->iPixelType != PFD_TYPE_COLORINDEX)) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // EGL window surfaces are always double-buffered and never stereo. Without alpha asked for,
+  // only configs without alpha are weighed where any fits: the compositor would blend a
+  // window's alpha with what lies beneath (the surfaces are marked opaque too).
+  std::vector<x11::FormatTraits> traits;
+  std::vector<int> numbers;
+  for (int pass = 0; pass < 2 && numbers.empty(); ++pass) {
+    traits.clear();
+    for (std::size_t i = 0; i < gFormats.size(); ++i) {
+      const EGLConfig config = gFormats[i];
+      x11::FormatTraits format;
+      format.doubleBuffer = true;
+      format.stereo = false;
+      format.colorBits = Attribute(config, EGL_RED_SIZE) + Attribute(config, EGL_GREEN_SIZE) +
+                         Attribute(config, EGL_BLUE_SIZE);
+      format.alphaBits = Attribute(config, EGL_ALPHA_SIZE);
+      format.depthBits = Attribute(config, EGL_DEPTH_SIZE);
+      format.stencilBits = Attribute(config, EGL_STENCIL_SIZE);
+      format.sampleBuffers = Attribute(config, EGL_SAMPLE_BUFFERS);
+      format.caveat = Attribute(config, EGL_CONFIG_CAVEAT) != EGL_NONE;
+      const bool light = pass == 1 || pfd->cAlphaBits != 0 || format.alphaBits == 0;
+      if (!light || !x11::FormatFits(format, *pfd)) continue;
+      traits.push_back(format);
+      numbers.push_back(static_cast<int>(i) + 1);
+    }
+  }
+  const int best = x11::ChooseFormat(traits, *pfd);
+  if (best == 0) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return 0;
+  }
+  return numbers[static_cast<std::size_t>(best - 1)];
+}
+
+BOOL WaylandBackend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  DeviceContext* context = UsableDeviceContext(dc);
+  if (context == nullptr) return FALSE;
+  if (format < 1 || format > static_cast<int>(gFormats.size())) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  // A window's pixel format is set once; only the same format may be set again.
+  if (context->pixelFormat != 0) {
+    if (context->pixelFormat == format) return TRUE;
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return FALSE;
+  }
+  auto* window = wl_egl_window_create(context->surface, std::max(context->width, 1),
+                                      std::max(context->height, 1));
+  if (window == nullptr) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  EGLSurface surface = eglCreatePlatformWindowSurface(
+      gEgl, gFormats[static_cast<std::size_t>(format - 1)], window, nullptr);
+  if (surface == EGL_NO_SURFACE) {
+    FailWithEglError();
+    wl_egl_window_destroy(window);
+    return FALSE;
+  }
+  wl_display* display = Connection();
+  context->eglWindow = window;
+  context->eglSurface = surface;
+  context->frameQueue = wl_display_create_queue(display);
+  context->frameSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(context->surface));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(context->frameSurface), context->frameQueue);
+  context->pixelFormat = format;
+  return TRUE;
+}
+
+BOOL WaylandBackend::SwapBuffers(HDC dc) {
+  DeviceContext* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    context = UsableDeviceContext(dc);
+    if (context == nullptr) return FALSE;
+    if (context->pixelFormat == 0 || context->eglSurface == nullptr) {
+      ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+      return FALSE;
+    }
+  }
+  if (context->swapInterval > 0 && context->frame != nullptr) {
+    DispatchQueueUntil(
+        context->frameQueue, [context] { return context->frame == nullptr; }, kFrameWaitMs);
+  }
+  // A callback that did not come in time would answer for a later frame: a fresh one is asked.
+  if (context->frame != nullptr) {
+    wl_callback_destroy(context->frame);
+    context->frame = nullptr;
+  }
+  if (context->swapInterval > 0 && context->frameSurface != nullptr) {
+    context->frame = wl_surface_frame(context->frameSurface);
+    wl_callback_add_listener(context->frame, &kFrameListener, context);
+  }
+  if (eglSwapBuffers(gEgl, context->eglSurface) != EGL_TRUE) {
+    FailWithEglError();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HGLRC WaylandBackend::wglCreateContext(HDC dc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  DeviceContext* target = UsableDeviceContext(dc);
+  if (target == nullptr) return nullptr;
+  EGLConfig config = FormatConfig(*target);
+  if (config == nullptr) {
+    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    return nullptr;
+  }
+  // Desktop OpenGL with the compatibility profile: the binding's chain loads 1.0 to 3.0.
+  eglBindAPI(EGL_OPENGL_API);
+  const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+  EGLContext egl = eglCreateContext(gEgl, config, EGL_NO_CONTEXT, attributes);
+  if (egl == EGL_NO_CONTEXT) {
+    FailWithEglError();
+    return nullptr;
+  }
+  auto context = std::make_unique<Context>();
+  context->egl = egl;
+  context->config = config;
+  gNextContext += 0x10;
+  HGLRC handle = reinterpret_cast<HGLRC>(gNextContext);
+  gContexts.emplace(handle, std::move(context));
+  return handle;
+}
+
+BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto fail = [](DWORD error) {
+    ReleaseCurrent();
+    ::SetLastError(error);
+    return FALSE;
+  };
+  if (rc == nullptr) {
+    ReleaseCurrent();
+    return TRUE;
+  }
+  Context* context = FindContext(rc);
+  DeviceContext* target = LiveDeviceContext(dc);
+  if (context == nullptr || target == nullptr) return fail(ERROR_INVALID_HANDLE);
+  if (Egl() == EGL_NO_DISPLAY) {
+    // After a lost connection the pair already current stays so: the program's shut-down can
+    // still run its last handlers with its context.
+    if (ConnectionLost() && rc == tCurrentContext && dc == tCurrentDC) return TRUE;
+    return fail(ERROR_DC_NOT_FOUND);
+  }
+  if (context->current && context->thread != std::this_thread::get_id()) return fail(ERROR_BUSY);
+  if (FormatConfig(*target) != context->config || target->eglSurface == nullptr) {
+    return fail(ERROR_INVALID_PIXEL_FORMAT);
+  }
+  eglBindAPI(EGL_OPENGL_API);
+  if (eglMakeCurrent(gEgl, target->eglSurface, target->eglSurface, context->egl) != EGL_TRUE) {
+    return fail(WindowsErrorForEglError(eglGetError()));
+  }
+  if (tCurrentContext != rc) {
+    if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
+  }
+  context->current = true;
+  context->thread = std::this_thread::get_id();
+  tCurrentContext = rc;
+  tCurrentDC = dc;
+  // EGL's interval applies to the surface now current: 0, our pacing does the waiting.
+  if (!target->eglIntervalZero) target->eglIntervalZero = eglSwapInterval(gEgl, 0) == EGL_TRUE;
+  if (!context->capabilitiesKnown) LoadCapabilities(*context);
+  return TRUE;
+}
+
+HGLRC WaylandBackend::wglGetCurrentContext() {
+  return tCurrentContext;
+}
+
+HDC WaylandBackend::wglGetCurrentDC() {
+  return tCurrentDC;
+}
+
+BOOL WaylandBackend::wglDeleteContext(HGLRC rc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Context* context = FindContext(rc);
+  if (context == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (context->current && context->thread != std::this_thread::get_id()) {
+    ::SetLastError(ERROR_BUSY);
+    return FALSE;
+  }
+  if (tCurrentContext == rc) ReleaseCurrent();
+  if (gEgl != EGL_NO_DISPLAY) eglDestroyContext(gEgl, context->egl);
+  gContexts.erase(rc);
+  return TRUE;
+}
+
+PROC WaylandBackend::wglGetProcAddress(LPCSTR name) {
+  if (name == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(gMutex);
+  Context* context = FindContext(tCurrentContext);
+  if (context == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const std::string_view wanted(name);
+  if (wanted == "wglSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglSwapIntervalEXT);
+  if (wanted == "wglGetSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglGetSwapIntervalEXT);
+  // EGL answers every name with some address, so decide first whether this context has it.
+  if (!context->capabilities.Provides(x11::FeaturesOfGlCommand(name))) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  PROC address = EglFunction<PROC>(name);
+  if (address == nullptr) ::SetLastError(ERROR_PROC_NOT_FOUND);
+  return address;
+}
+
+BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (FindContext(tCurrentContext) == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (interval < 0) {
+    ::SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  DeviceContext* target = UsableDeviceContext(tCurrentDC);
+  if (target == nullptr) return FALSE;
+  // Our own pacing: setting the interval the surface already has costs nothing.
+  target->swapInterval = interval;
+  return TRUE;
+}
+
+int WaylandBackend::wglGetSwapIntervalEXT() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (FindContext(tCurrentContext) == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  DeviceContext* target = LiveDeviceContext(tCurrentDC);
+  return target != nullptr ? target->swapInterval : 0;
+}
+
+}  // namespace platform::wayland

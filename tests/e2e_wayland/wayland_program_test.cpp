@@ -1,0 +1,337 @@
+// The real executable on a headless Wayland compositor (sway or weston, started for this program
+// by scripts/with_wayland.sh): the window's title and app_id as the compositor has them, the rate
+// paced by the compositor's frames, the digits in a screenshot, resizing, scale, a hidden
+// workspace, closing, and the compositor going away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compositor.h"
+#include "e2e_support.h"
+#include "tallivox_version.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using e2e::Allowed;
+using e2e::Program;
+using wayland_e2e::Compositor;
+
+const std::string kCaption = TALLIVOX_CAPTION;
+const std::string kRatePrefix = kCaption + ". FPS: ";
+
+// What the program wrote to standard error; read only once it has ended, since reading waits for
+// the end.
+std::string Said(Program& program) {
+  return program.Running() ? std::string("(still running)") : program.Stderr();
+}
+
+// The rate in a caption, if it is one.
+std::optional<int> RateOf(const std::string& title) {
+  if (title.rfind(kRatePrefix, 0) != 0 || title.size() == kRatePrefix.size()) return std::nullopt;
+  const std::string digits = title.substr(kRatePrefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoi(digits);
+}
+
+// The output's scale that with_wayland.sh was given (weston's is fixed at its start).
+double OutputScale() {
+  const char* scale = std::getenv("TALLIVOX_TEST_OUTPUT_SCALE");
+  return scale != nullptr ? std::atof(scale) : 1.0;
+}
+
+class WaylandProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto under = wayland_e2e::UnderTest();
+    ASSERT_TRUE(under.has_value()) << "run under scripts/with_wayland.sh";
+    compositor = *under;
+    if (compositor == Compositor::kWeston) titles.emplace();
+  }
+
+  bool OnSway() const { return compositor == Compositor::kSway; }
+
+  // The program's toplevel on sway (its own, not a box's: titled with the caption).
+  std::optional<wayland_e2e::View> ViewOf(const Program& program,
+                                          std::chrono::milliseconds limit = 5000ms) {
+    return wayland_e2e::WaitForSwayView(
+        [&](const wayland_e2e::View& view) {
+          return view.pid == program.Pid() && view.title.rfind(kCaption, 0) == 0;
+        },
+        limit);
+  }
+
+  // The program's current title, as the compositor has it.
+  std::string Title(const Program& program) {
+    if (OnSway()) {
+      for (const auto& view : wayland_e2e::SwayViews())
+        if (view.pid == program.Pid() && view.title.rfind(kCaption, 0) == 0) return view.title;
+      return "";
+    }
+    const std::vector<std::string> all = titles->Titles();
+    return all.empty() ? "" : all.back();
+  }
+
+  // Waits for the program's window (on weston: its first title).
+  bool WaitShown(const Program& program) {
+    if (OnSway()) return ViewOf(program).has_value();
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+      if (Title(program).rfind(kCaption, 0) == 0) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  std::string WaitForTitle(const Program& program, std::chrono::milliseconds limit,
+                           const std::function<bool(const std::string&)>& predicate) {
+    const auto end = Clock::now() + limit;
+    std::string title;
+    do {
+      title = Title(program);
+      if (predicate(title)) return title;
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < end);
+    return title;
+  }
+
+  // The rates the caption shows over the time given (every caption on weston; on sway each change
+  // that polling sees, which may merge two equal seconds into one).
+  std::vector<int> RatesOver(const Program& program, std::chrono::milliseconds duration) {
+    std::vector<int> rates;
+    if (!OnSway()) {
+      const std::size_t before = titles->Titles().size();
+      std::this_thread::sleep_for(duration);
+      const std::vector<std::string> all = titles->Titles();
+      for (std::size_t i = before; i < all.size(); ++i)
+        if (const auto rate = RateOf(all[i])) rates.push_back(*rate);
+      return rates;
+    }
+    std::string last;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      const std::string title = Title(program);
+      if (title != last)
+        if (const auto rate = RateOf(title)) rates.push_back(*rate);
+      last = title;
+      std::this_thread::sleep_for(100ms);
+    }
+    return rates;
+  }
+
+  std::optional<wayland_e2e::Reading> WaitForDigits(
+      std::chrono::milliseconds limit = 5000ms,
+      const std::function<bool(const wayland_e2e::Reading&)>& wanted =
+          [](const wayland_e2e::Reading&) { return true; }) {
+    return wayland_e2e::WaitForDigits(compositor, limit, wanted);
+  }
+
+  // Asks the program to close as the desktop does (sway only: weston's headless output has no
+  // seat to press its close binding with) and checks it ends with status 0 and says nothing.
+  void CloseAndExpectStatusZero(Program& program) {
+    ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] kill"), 0);
+    const std::optional<int> status = program.WaitExit(Allowed(1000ms));
+    EXPECT_EQ(status, std::optional<int>(0));
+    if (status) {
+      EXPECT_EQ(program.Stderr(), "");
+    }
+  }
+
+  Compositor compositor = Compositor::kSway;
+  std::optional<wayland_e2e::WestonTitles> titles;
+};
+
+// The caption is the toplevel's title and shows the compositor's refresh: sway's headless output
+// runs at 60 Hz, weston 10's repaint timer gives about 39 frames a second. Unpaced, a software
+// renderer draws this frame hundreds of times a second.
+TEST_F(WaylandProgramTest, TitleAppIdAndARatePacedByTheCompositor) {
+  Program program;
+  ASSERT_TRUE(WaitShown(program)) << "no window; the program said: " << Said(program);
+  if (OnSway()) {
+    const auto view = ViewOf(program);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->shell, "xdg_shell") << "not a native Wayland window";
+    EXPECT_EQ(view->appId, TALLIVOX_APP_ID);
+  } else {
+    const std::vector<std::string> appIds = titles->AppIds();
+    EXPECT_NE(std::find(appIds.begin(), appIds.end(), TALLIVOX_APP_ID), appIds.end());
+  }
+  const std::string first =
+      WaitForTitle(program, 2500ms, [](const auto& t) { return !!RateOf(t); });
+  ASSERT_TRUE(RateOf(first).has_value()) << first;
+
+  std::vector<int> rates = RatesOver(program, 4000ms);
+  ASSERT_GE(rates.size(), 1u);
+  std::sort(rates.begin(), rates.end());
+  const int median = rates[rates.size() / 2];
+  if (OnSway()) {
+    EXPECT_GE(median, 57) << "sway's 60 Hz output";
+    EXPECT_LE(median, 63) << "sway's 60 Hz output";
+  } else if (wayland_e2e::Output("weston --version").rfind("weston 10.", 0) == 0) {
+    EXPECT_GE(median, 35) << "weston 10's repaint timer";
+    EXPECT_LE(median, 43) << "weston 10's repaint timer";
+  } else {
+    // Other westons' headless refresh is not measured here: paced means well below a software
+    // renderer's unpaced hundreds, and no faster than a 60 Hz output.
+    EXPECT_GE(median, 20) << "weston's headless output";
+    EXPECT_LE(median, 63) << "weston's headless output";
+  }
+  EXPECT_TRUE(program.Running());
+  if (OnSway()) CloseAndExpectStatusZero(program);
+}
+
+// What the window shows: only the frame number in block digits, counting, in 16-pixel cells of
+// buffer pixels at any scale; on weston the form keeps its designed size (604 x 422 at 96 DPI)
+// in layout pixels.
+TEST_F(WaylandProgramTest, TheScreenShowsOnlyTheCountingFrameNumber) {
+  Program program;
+  ASSERT_TRUE(WaitShown(program)) << Said(program);
+  // sway tiles the window: the control fills its content. weston leaves the form its size.
+  int width = static_cast<int>(604 * OutputScale()), height = static_cast<int>(422 * OutputScale());
+  if (OnSway()) {
+    const auto view = ViewOf(program);
+    ASSERT_TRUE(view.has_value());
+    width = view->width;
+    height = view->height;
+  }
+  auto fills = [&](const wayland_e2e::Reading& reading) {
+    return reading.width == width && reading.height == height;
+  };
+  const auto early = WaitForDigits(5000ms, fills);
+  ASSERT_TRUE(early.has_value()) << "no digits on the screen in a control of " << width << "x"
+                                 << height;
+  std::this_thread::sleep_for(300ms);
+  const auto later = WaitForDigits(1000ms, fills);
+  ASSERT_TRUE(later.has_value());
+  EXPECT_NE(early->digits, later->digits) << "the number does not count";
+  if (OnSway()) CloseAndExpectStatusZero(program);
+}
+
+// The compositor resizes the window (sway: floated, then set to a size): the control follows,
+// the digits stay 16-pixel cells with black around them, and the caption goes on.
+TEST_F(WaylandProgramTest, ResizedByTheCompositorTheControlFollows) {
+  if (!OnSway()) GTEST_SKIP() << "weston's headless output has no seat to resize with";
+  Program program;
+  ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
+  const std::string criteria = "[pid=" + std::to_string(program.Pid()) + "] ";
+  struct Size {
+    int width, height;
+  } sizes[] = {{900, 500}, {1100, 800}, {400, 300}};
+  ASSERT_EQ(wayland_e2e::Sway(criteria + "floating enable"), 0);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    ASSERT_EQ(wayland_e2e::Sway(criteria + "resize set width " + std::to_string(size.width) +
+                                " px height " + std::to_string(size.height) + " px"),
+              0);
+    // The size set is the frame's: the content is that less sway's border and title bar.
+    const auto view = wayland_e2e::WaitForSwayView(
+        [&](const wayland_e2e::View& each) {
+          return each.pid == program.Pid() && std::abs(each.width - size.width) < 40 &&
+                 std::abs(each.height - size.height) < 40;
+        },
+        3000ms);
+    ASSERT_TRUE(view.has_value()) << "sway did not give the window its size";
+    const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
+      return each.width == view->width && each.height == view->height;
+    });
+    EXPECT_TRUE(reading.has_value()) << "no digits filling the resized window";
+  }
+  const std::string before = Title(program);
+  const std::string after = WaitForTitle(program, 3000ms, [&](const std::string& title) {
+    return RateOf(title).has_value() && title != before;
+  });
+  EXPECT_NE(after, before) << "the caption stopped after the resizes";
+  CloseAndExpectStatusZero(program);
+}
+
+// On a workspace that is not shown the compositor sends no frame callbacks: the loop still goes
+// on (the caption changes, a close is answered at once) instead of waiting for one forever.
+TEST_F(WaylandProgramTest, OnAHiddenWorkspaceTheLoopGoesOn) {
+  if (!OnSway()) GTEST_SKIP() << "weston's desktop shell has no workspaces to move a window to";
+  Program program;
+  ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
+  WaitForTitle(program, 2500ms, [](const std::string& title) { return !!RateOf(title); });
+  const std::string criteria = "[pid=" + std::to_string(program.Pid()) + "] ";
+  ASSERT_EQ(wayland_e2e::Sway(criteria + "move container to workspace hidden"), 0);
+  const auto hidden = wayland_e2e::WaitForSwayView(
+      [&](const wayland_e2e::View& view) { return view.pid == program.Pid() && !view.visible; },
+      3000ms);
+  ASSERT_TRUE(hidden.has_value()) << "sway still shows the window";
+  // Two captions while hidden: the first written after the move, and one more a second later.
+  const std::string shownTitle = Title(program);
+  const std::string one = WaitForTitle(program, 2500ms, [&](const std::string& title) {
+    return RateOf(title).has_value() && title != shownTitle;
+  });
+  EXPECT_NE(one, shownTitle) << "no caption since the window was hidden";
+  const std::vector<int> rates = RatesOver(program, 2500ms);
+  EXPECT_FALSE(rates.empty()) << "the caption stopped while hidden";
+  CloseAndExpectStatusZero(program);
+}
+
+// The desktop's scale: buffer pixels at its scale, 16-pixel digit cells, the control the size
+// of the window in buffer pixels; a change while running arrives and is followed.
+TEST_F(WaylandProgramTest, AtScaleTwoTheDigitsStayInBufferPixels) {
+  if (!OnSway()) GTEST_SKIP() << "weston's scale is fixed at its start (the _scale2 run)";
+  struct Case {
+    const char* name;
+    bool changedWhileRunning;
+  } cases[] = {{"started at scale 2", false}, {"scale changed to 2 while running", true}};
+  struct ScaleBack {
+    ~ScaleBack() { EXPECT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 1"), 0); }
+  } scaleBack;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(wayland_e2e::Sway(c.changedWhileRunning ? "output HEADLESS-1 scale 1"
+                                                      : "output HEADLESS-1 scale 2"),
+              0);
+    Program program;
+    ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
+    ASSERT_TRUE(WaitForDigits().has_value()) << "no digits before the change";
+    if (c.changedWhileRunning) {
+      ASSERT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 2"), 0);
+    }
+    // Tiled on the output of 1280 x 1024 buffer pixels, at most half that in layout pixels.
+    const auto view = wayland_e2e::WaitForSwayView(
+        [&](const wayland_e2e::View& each) {
+          return each.pid == program.Pid() && each.width <= 640 && each.height <= 512;
+        },
+        3000ms);
+    ASSERT_TRUE(view.has_value()) << "sway did not lay the window out at scale 2";
+    const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
+      return each.width == 2 * view->width && each.height == 2 * view->height;
+    });
+    EXPECT_TRUE(reading.has_value())
+        << "no digits in 16-pixel cells filling the window's buffer pixels at scale 2";
+    CloseAndExpectStatusZero(program);
+  }
+}
+
+// The compositor gone mid-run ends the program promptly, with one line and status 1, as a lost
+// X display does.
+TEST_F(WaylandProgramTest, TheCompositorKilledEndsItWithOneLineAndStatusOne) {
+  wayland_e2e::PrivateCompositor own(compositor);
+  ASSERT_TRUE(own.Started()) << "no private compositor";
+  Program program(own.Environment());
+  // Drawing by then (a frame number on its own compositor is not read: the window is there once
+  // the program has run a second without failing).
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(program.Running()) << Said(program);
+  own.Kill();
+  const std::optional<int> status = program.WaitExit(Allowed(1000ms));
+  ASSERT_TRUE(status.has_value()) << "still running a second after the compositor went";
+  EXPECT_EQ(*status, 1);
+  const std::string error = program.Stderr();
+  EXPECT_EQ(error.rfind("tallivox: ", 0), 0u) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The Wayland backend's own parts that the end-to-end tests cannot reach: which backend a start
+// picks, and the pacing of SwapBuffers on a surface the compositor never shows, where no frame
+// callback ever comes (the case where EGL's own interval-1 wait hangs). Runs under a headless
+// compositor of its own (scripts/with_wayland.sh).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control_pixel_format.h"
+#include "platform/wayland/wayland_backend.h"
+#include "platform/windows_api.h"
+#include "watchdog.h"
+
+namespace {
+
+using platform::wayland::BackendChoice;
+using platform::wayland::ChooseBackend;
+
+TEST(BackendChoice, ForcedByTheVariableElseWaylandWhereACompositorAnswers) {
+  struct Case {
+    const char* forced;
+    bool compositor;
+    BackendChoice expected;
+  };
+  const Case cases[] = {
+      {nullptr, true, BackendChoice::kWayland},    {nullptr, false, BackendChoice::kX11},
+      {"", true, BackendChoice::kWayland},         {"", false, BackendChoice::kX11},
+      {"wayland", false, BackendChoice::kWayland}, {"x11", true, BackendChoice::kX11},
+      {"X11", true, BackendChoice::kInvalid},      {"wayland ", true, BackendChoice::kInvalid},
+      {"xwayland", true, BackendChoice::kInvalid}, {"auto", false, BackendChoice::kInvalid},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseBackend(c.forced, c.compositor), c.expected)
+        << "TALLIVOX_BACKEND=" << (c.forced != nullptr ? c.forced : "(unset)") << ", compositor "
+        << (c.compositor ? "answers" : "absent");
+  }
+}
+
+LRESULT Quiet(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_ERASEBKGND ? 1 : 0;
+}
+
+// A form that is never shown with a visible OpenGL child: the child's surface is a subsurface of a
+// surface without a role, which the compositor never shows and never sends a frame callback.
+class UnshownSurface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string problem;
+    ASSERT_TRUE(backend_.Ready(problem)) << problem;
+    platform::WindowCreateParams form;
+    form.style = WS_OVERLAPPEDWINDOW;
+    form.width = 160;
+    form.height = 120;
+    form.proc = &Quiet;
+    form.caption = "pacing";
+    form_ = backend_.CreateWindowEx(form);
+    ASSERT_NE(form_, nullptr);
+    platform::WindowCreateParams control;
+    control.style = WS_CHILD | WS_VISIBLE;
+    control.parent = form_;
+    control.width = 160;
+    control.height = 120;
+    control.proc = &Quiet;
+    control_ = backend_.CreateWindowEx(control);
+    ASSERT_NE(control_, nullptr);
+    dc_ = backend_.GetDC(control_);
+    const PIXELFORMATDESCRIPTOR pfd = ControlPixelFormat();
+    const int format = backend_.ChoosePixelFormat(dc_, &pfd);
+    ASSERT_NE(format, 0) << GetLastError();
+    ASSERT_TRUE(backend_.SetPixelFormat(dc_, format, &pfd)) << GetLastError();
+    rc_ = backend_.wglCreateContext(dc_);
+    ASSERT_NE(rc_, nullptr) << GetLastError();
+    ASSERT_TRUE(backend_.wglMakeCurrent(dc_, rc_)) << GetLastError();
+  }
+  void TearDown() override {
+    if (rc_ != nullptr) {
+      backend_.wglMakeCurrent(nullptr, nullptr);
+      backend_.wglDeleteContext(rc_);
+    }
+    if (form_ != nullptr) backend_.DestroyWindow(form_);
+  }
+
+  // The mean time of `count` swaps at `interval` after a first one, in milliseconds; a swap that
+  // never returns ends the program with a message instead of blocking the suite.
+  double MeanSwapMs(int interval, int count) {
+    EXPECT_TRUE(backend_.wglSwapIntervalEXT(interval));
+    EXPECT_EQ(backend_.wglGetSwapIntervalEXT(), interval);
+    test_support::Watchdog watchdog("swaps to return", std::chrono::seconds(20), [] {
+      std::fprintf(stderr, "SwapBuffers never returned on a surface that is not shown\n");
+      std::_Exit(1);
+    });
+    // The first swap at a new interval has no earlier frame to wait for.
+    EXPECT_TRUE(backend_.SwapBuffers(dc_)) << GetLastError();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(backend_.SwapBuffers(dc_)) << GetLastError();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    watchdog.Stop();
+    return std::chrono::duration<double, std::milli>(elapsed).count() / count;
+  }
+
+  platform::wayland::WaylandBackend backend_;
+  HWND form_ = nullptr;
+  HWND control_ = nullptr;
+  HDC dc_ = nullptr;
+  HGLRC rc_ = nullptr;
+};
+
+// At interval 1 each swap waits for the frame callback that never comes, but only for its bounded
+// time (1/20 s): the loop goes on stepping at about 20 frames a second. The lower bound shows that
+// interval 1 still waits; the watchdog, that no swap waits without end.
+TEST_F(UnshownSurface, IntervalOneWaitsABoundedTimeForTheFrameThatNeverComes) {
+  const double mean = MeanSwapMs(1, 8);
+  EXPECT_GE(mean, 45.0) << "interval 1 did not wait for the compositor's frame";
+  EXPECT_LT(mean, 1000.0) << "a swap waited far beyond its bound";
+}
+
+// Interval 0 never waits for the compositor; switching back to 1 waits again, and setting the
+// same interval again changes nothing.
+TEST_F(UnshownSurface, IntervalZeroDoesNotWaitAndOneWaitsAgain) {
+  EXPECT_LT(MeanSwapMs(0, 8), 45.0) << "interval 0 waited for the compositor";
+  EXPECT_GE(MeanSwapMs(1, 4), 45.0);
+  EXPECT_GE(MeanSwapMs(1, 4), 45.0);
+}
+
+TEST_F(UnshownSurface, NegativeIntervalIsRefusedAndTheIntervalStays) {
+  ASSERT_TRUE(backend_.wglSwapIntervalEXT(0));
+  SetLastError(0);
+  EXPECT_FALSE(backend_.wglSwapIntervalEXT(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(backend_.wglGetSwapIntervalEXT(), 0);
+}
+
+}  // namespace
