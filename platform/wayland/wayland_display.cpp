@@ -54,7 +54,11 @@ void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t widt
   output->width = width;
   output->height = height;
 }
-void OnOutputDone(void*, wl_output*) {}
+// A scale changed while running arrives as the output's scale and then its done: the windows on
+// it are scaled again (a compositor without fractional scales sends nothing else).
+void OnOutputDone(void*, wl_output*) {
+  RescaleWindows();
+}
 void OnOutputScale(void* data, wl_output*, std::int32_t factor) {
   static_cast<Output*>(data)->scale = std::max(1, factor);
 }

@@ -101,6 +101,8 @@ void QueueClose(HWND window);
 
 // The scale of the surface that `window` draws on (1 when unknown).
 double ScaleOf(HWND window);
+// An output's scale may have changed: every top-level window takes its scale again.
+void RescaleWindows();
 
 // True while a WM_QUIT waits in the program's queue.
 bool QuitQueued();

@@ -740,6 +740,15 @@ double ScaleOf(HWND window) {
   return record != nullptr ? record->scale : 1;
 }
 
+void RescaleWindows() {
+  // Handles first: a window's WM_DPICHANGED may create or destroy windows.
+  std::vector<HWND> tops;
+  for (const auto& [handle, record] : TheState().windows)
+    if (record->parent == nullptr && !record->destroying) tops.push_back(handle);
+  for (HWND handle : tops)
+    if (WindowRecord* record = Lookup(handle)) UpdateScale(record);
+}
+
 bool QuitQueued() {
   const State& state = TheState();
   return LostConnectionQuitPending() ||
