@@ -226,7 +226,22 @@ TEST_F(WaylandProgramTest, ResizedByTheCompositorTheControlFollows) {
   struct Size {
     int width, height;
   } sizes[] = {{900, 500}, {1100, 800}, {400, 300}};
+  // Alone on the 1280 x 1024 output the window is tiled to nearly all of it; floated, it takes
+  // its own smaller size. The resizes wait for that: a floated window's first commit at its own
+  // size after sway took a resize makes sway drop the resize for that size.
+  const auto tiledSize = [&](const wayland_e2e::View& each) {
+    return each.pid == program.Pid() && each.width > 1000;
+  };
+  ASSERT_TRUE(wayland_e2e::WaitForSwayView(tiledSize, 3000ms).has_value())
+      << "sway did not tile the window";
   ASSERT_EQ(wayland_e2e::Sway(criteria + "floating enable"), 0);
+  ASSERT_TRUE(wayland_e2e::WaitForSwayView(
+                  [&](const wayland_e2e::View& each) {
+                    return each.pid == program.Pid() && each.width < 1000;
+                  },
+                  3000ms)
+                  .has_value())
+      << "sway did not float the window";
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     ASSERT_EQ(wayland_e2e::Sway(criteria + "resize set width " + std::to_string(size.width) +
