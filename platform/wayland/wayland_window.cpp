@@ -305,7 +305,15 @@ void OnSurfaceLeave(void* data, wl_surface*, wl_output* output) {
   std::erase(record->outputs, output);
   UpdateScale(record);
 }
-const wl_surface_listener kSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
+// Filled by member: newer libwayland (Debian 13's) adds the preferred-scale events of
+// wl_surface version 6, which a compositor bound at version 4 never sends.
+wl_surface_listener SurfaceListener() {
+  wl_surface_listener listener{};
+  listener.enter = OnSurfaceEnter;
+  listener.leave = OnSurfaceLeave;
+  return listener;
+}
+const wl_surface_listener kSurfaceListener = SurfaceListener();
 
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
   auto* record = Lookup(static_cast<HWND>(data));
