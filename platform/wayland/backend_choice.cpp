@@ -36,7 +36,8 @@ class InvalidChoiceBackend : public x11::X11Backend {
 };
 
 Backend& PickBackend() {
-  const char* forced = std::getenv("TALLIVOX_BACKEND");
+  // The environment is read on the one thread, and nothing in the program sets it.
+  const char* forced = std::getenv("TALLIVOX_BACKEND");  // NOLINT(concurrency-mt-unsafe)
   // The compositor is asked only when the choice is ours; the connection made then is kept.
   const bool choiceIsOurs = forced == nullptr || *forced == '\0';
   switch (ChooseBackend(forced, choiceIsOurs && Connection() != nullptr)) {

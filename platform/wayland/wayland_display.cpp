@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -141,11 +143,12 @@ libdecor_interface kDecorInterface = DecorInterface();
 // Whether wl_display_connect has a socket to try: without one it prints an error of its own, and
 // the program's one line of a start without any display must stay one line.
 bool SocketNamed() {
-  if (const char* socket = std::getenv("WAYLAND_SOCKET"); socket != nullptr && *socket != '\0')
-    return true;
-  const char* name = std::getenv("WAYLAND_DISPLAY");
+  // The environment is read on the one thread, and nothing in the program sets it.
+  const char* socket = std::getenv("WAYLAND_SOCKET");  // NOLINT(concurrency-mt-unsafe)
+  if (socket != nullptr && *socket != '\0') return true;
+  const char* name = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
   if (name != nullptr && name[0] == '/') return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
   return runtime != nullptr && *runtime != '\0';
 }
 
@@ -158,7 +161,9 @@ void Open() {
   g.registry = wl_display_get_registry(display);
   wl_registry_add_listener(g.registry, &kRegistryListener, nullptr);
   // The globals, then what the bound ones tell at once (outputs' modes and scales).
-  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+  bool closed = false;
+  for (int trip = 0; trip < 2 && !closed; ++trip) closed = wl_display_roundtrip(display) < 0;
+  if (closed) {
     gOpenProblem = "the Wayland compositor closed the connection at once";
   } else if (g.compositor == nullptr || g.subcompositor == nullptr || g.wmBase == nullptr ||
              g.shm == nullptr) {

@@ -457,11 +457,14 @@ void SetCursor(std::uint32_t serial) {
   // The desktop's cursor theme (XCURSOR_THEME and XCURSOR_SIZE, as every toolkit reads them).
   if (seat.cursorTheme == nullptr) {
     int size = 24;
-    if (const char* wanted = std::getenv("XCURSOR_SIZE")) {
+    // Read on the one thread; nothing in the program sets the environment.
+    const char* wanted = std::getenv("XCURSOR_SIZE");  // NOLINT(concurrency-mt-unsafe)
+    if (wanted != nullptr) {
       const int parsed = std::atoi(wanted);
       if (parsed > 0 && parsed <= 256) size = parsed;
     }
-    seat.cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size, g.shm);
+    const char* theme = std::getenv("XCURSOR_THEME");  // NOLINT(concurrency-mt-unsafe)
+    seat.cursorTheme = wl_cursor_theme_load(theme, size, g.shm);
   }
   if (seat.cursorTheme == nullptr) return;
   wl_cursor* cursor = wl_cursor_theme_get_cursor(seat.cursorTheme, "left_ptr");
