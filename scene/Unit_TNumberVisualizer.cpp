@@ -156,7 +156,8 @@ const TDigitPattern kDigits[10] = {
 // rather than by reading every row of every character in every frame.
 struct TCells {
   int count = 0;
-  std::array<std::array<std::int8_t, 2>, kRows * kColumns> at;  // (column, row)
+  std::array<std::array<std::int8_t, 2>, static_cast<std::size_t>(kRows) * kColumns>
+      at;  // (column, row)
 };
 
 // Every code indexes the table directly. The 65,526 codes without a pattern share one empty

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/wayland/wayland_internal.h"

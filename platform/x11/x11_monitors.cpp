@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <vector>
 
 #include "platform/x11/x11_backend.h"
@@ -89,17 +90,17 @@ RECT WorkAreaOfMonitor(const RECT& monitor, const std::vector<Strut>& struts,
   for (const Strut& strut : struts) {
     if (strut.left > 0 && Meets(strut.leftStartY, strut.leftEndY, monitor.top, monitor.bottom) &&
         strut.left > monitor.left)
-      area.left = std::max<long>(area.left, strut.left);
+      area.left = static_cast<LONG>(std::max<long>(area.left, strut.left));
     if (strut.right > 0 && Meets(strut.rightStartY, strut.rightEndY, monitor.top, monitor.bottom) &&
         screenWidth - strut.right < monitor.right)
-      area.right = std::min<long>(area.right, screenWidth - strut.right);
+      area.right = static_cast<LONG>(std::min<long>(area.right, screenWidth - strut.right));
     if (strut.top > 0 && Meets(strut.topStartX, strut.topEndX, monitor.left, monitor.right) &&
         strut.top > monitor.top)
-      area.top = std::max<long>(area.top, strut.top);
+      area.top = static_cast<LONG>(std::max<long>(area.top, strut.top));
     if (strut.bottom > 0 &&
         Meets(strut.bottomStartX, strut.bottomEndX, monitor.left, monitor.right) &&
         screenHeight - strut.bottom < monitor.bottom)
-      area.bottom = std::min<long>(area.bottom, screenHeight - strut.bottom);
+      area.bottom = static_cast<LONG>(std::min<long>(area.bottom, screenHeight - strut.bottom));
   }
   area.right = std::max(area.right, area.left);
   area.bottom = std::max(area.bottom, area.top);
@@ -185,6 +186,7 @@ std::vector<Strut> PanelStruts(Display* display, int screenWidth, int screenHeig
   std::vector<Window> candidates;
   const std::vector<long> clients =
       LongsOf(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW);
+  candidates.reserve(clients.size());
   for (long client : clients) candidates.push_back(static_cast<Window>(client));
   TrapXErrors([&] {
     Window rootReturn = 0;
