@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ratio>
+#include <string>
 
 #include "control_pixel_format.h"
 #include "platform/wayland/wayland_backend.h"
