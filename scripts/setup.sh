@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config python3   # toolchain
+  git                                 # the Debian 13 script's tests commit a fixture checkout
   libx11-dev libgl-dev libglx-dev     # X11 and the system GL library
   libxrandr-dev                       # the monitors of a screen (RandR), for the work area
   libopengl-dev                       # GLVND's libOpenGL: CMake 3.31 makes OpenGL::GLX only with it
