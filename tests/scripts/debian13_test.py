@@ -5,7 +5,8 @@ Each case runs a copy of the script in a fake checkout, inside a private mount n
 /var is a folder of the test's own (its tmp, the tallivox cache) and /etc/apt holds a fake
 mirror, so nothing here touches the machine's cache or makes a real Debian root: the base
 tarball is a few programs and their libraries, and a stub debootstrap makes it when asked.
-Needs root (chroot, mount, unshare), as the script does; exits 77 (skipped) otherwise.
+Needs root (chroot, mount, unshare) and a machine that can make a private mount namespace, as
+the script does; exits 77 (skipped) otherwise.
 """
 import os
 import shutil
@@ -272,5 +273,13 @@ class Debian13Script(unittest.TestCase):
 if __name__ == "__main__":
     if os.geteuid() != 0 or not shutil.which("unshare"):
         print("debian13_test.py: needs root and unshare, as debian13.sh does; skipped")
+        sys.exit(77)
+    # Inside a chroot (the Debian 13 tier's own root) the root is no mount point, so no private
+    # mount namespace can be made there, and the script cannot run either.
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                           capture_output=True, text=True, check=False)
+    if probe.returncode != 0:
+        print("debian13_test.py: no private mount namespace here (" + probe.stderr.strip() +
+              "), so neither debian13.sh nor its test can run; skipped")
         sys.exit(77)
     unittest.main()
