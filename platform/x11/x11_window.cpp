@@ -23,6 +23,7 @@
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_icon.h"
+#include "platform/x11/x11_window_internal.h"
 #include "platform/x11/x11_window_state.h"
 
 namespace platform::x11 {

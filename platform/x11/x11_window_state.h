@@ -1,7 +1,9 @@
 // The window table that the window code and the message queue share: each window's record, the
 // queue's state, and the calls that find a window and send it messages. Private to
-// x11_window.cpp and x11_message_queue.cpp; like x11_window_internal.h, it brings in Xlib.
+// x11_window.cpp and x11_message_queue.cpp; like x11_window_internal.h, it includes Xlib.
 #pragma once
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +14,6 @@
 
 #include "platform/windows_types.h"
 #include "platform/x11/x11_backend.h"
-#include "platform/x11/x11_window_internal.h"
 
 namespace platform::x11 {
 
