@@ -19,12 +19,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/wayland/wayland_internal.h"
+#include "platform/wgl_checks.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
 
@@ -235,11 +235,7 @@ void ResizeDeviceContext(DeviceContext& dc) {
 int WaylandBackend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (UsableDeviceContext(dc) == nullptr) return 0;
-  if (pfd == nullptr || pfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || pfd->nVersion != 1 ||
-      (pfd->iPixelType != PFD_TYPE_RGBA && pfd->iPixelType != PFD_TYPE_COLORINDEX)) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!wgl::CheckDescriptor(pfd)) return 0;
   // EGL window surfaces are always double-buffered and never stereo. Without alpha asked for,
   // only configs without alpha are weighed where any fits: the compositor would blend a
   // window's alpha with what lies beneath (the surfaces are marked opaque too).
@@ -277,16 +273,10 @@ BOOL WaylandBackend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIP
   std::lock_guard<std::mutex> lock(gMutex);
   DeviceContext* context = UsableDeviceContext(dc);
   if (context == nullptr) return FALSE;
-  if (format < 1 || format > static_cast<int>(gFormats.size())) {
-    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+  if (!wgl::CheckFormatToSet(format, static_cast<int>(gFormats.size()), context->pixelFormat)) {
     return FALSE;
   }
-  // A window's pixel format is set once; only the same format may be set again.
-  if (context->pixelFormat != 0) {
-    if (context->pixelFormat == format) return TRUE;
-    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-    return FALSE;
-  }
+  if (context->pixelFormat == format) return TRUE;
   auto* window = wl_egl_window_create(context->surface, std::max(context->width, 1),
                                       std::max(context->height, 1));
   if (window == nullptr) {
@@ -388,7 +378,7 @@ BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
     if (ConnectionLost() && rc == tCurrentContext && dc == tCurrentDC) return TRUE;
     return fail(ERROR_DC_NOT_FOUND);
   }
-  if (context->current && context->thread != std::this_thread::get_id()) return fail(ERROR_BUSY);
+  if (wgl::CurrentInAnotherThread(*context)) return fail(ERROR_BUSY);
   if (FormatConfig(*target) != context->config || target->eglSurface == nullptr) {
     return fail(ERROR_INVALID_PIXEL_FORMAT);
   }
@@ -420,14 +410,7 @@ HDC WaylandBackend::wglGetCurrentDC() {
 BOOL WaylandBackend::wglDeleteContext(HGLRC rc) {
   std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(rc);
-  if (context == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (context->current && context->thread != std::this_thread::get_id()) {
-    ::SetLastError(ERROR_BUSY);
-    return FALSE;
-  }
+  if (!wgl::CheckContextToDelete(context)) return FALSE;
   if (tCurrentContext == rc) ReleaseCurrent();
   if (gEgl != EGL_NO_DISPLAY) eglDestroyContext(gEgl, context->egl);
   gContexts.erase(rc);
@@ -435,37 +418,19 @@ BOOL WaylandBackend::wglDeleteContext(HGLRC rc) {
 }
 
 PROC WaylandBackend::wglGetProcAddress(LPCSTR name) {
-  if (name == nullptr) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!wgl::CheckProcName(name)) return nullptr;
   std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(tCurrentContext);
-  if (context == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  const std::string_view wanted(name);
-  if (wanted == "wglSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglSwapIntervalEXT);
-  if (wanted == "wglGetSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglGetSwapIntervalEXT);
-  // EGL answers every name with some address, so decide first whether this context has it.
-  if (!context->capabilities.Provides(x11::FeaturesOfGlCommand(name))) {
-    ::SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  PROC address = EglFunction<PROC>(name);
-  if (address == nullptr) ::SetLastError(ERROR_PROC_NOT_FOUND);
-  return address;
+  if (!wgl::CheckCurrentContext(context)) return nullptr;
+  if (PROC own = wgl::SwapControlProc(name)) return own;
+  return wgl::DriverProc(context->capabilities.Provides(x11::FeaturesOfGlCommand(name)),
+                         [name] { return EglFunction<PROC>(name); });
 }
 
 BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (FindContext(tCurrentContext) == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (interval < 0) {
-    ::SetLastError(ERROR_INVALID_DATA);
+  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext)) ||
+      !wgl::CheckSwapInterval(interval)) {
     return FALSE;
   }
   DeviceContext* target = UsableDeviceContext(tCurrentDC);
@@ -477,10 +442,7 @@ BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
 
 int WaylandBackend::wglGetSwapIntervalEXT() {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (FindContext(tCurrentContext) == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext))) return 0;
   DeviceContext* target = LiveDeviceContext(tCurrentDC);
   return target != nullptr ? target->swapInterval : 0;
 }

@@ -14,11 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/wgl_checks.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_glx_internal.h"
@@ -298,11 +298,7 @@ int X11Backend::ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   Display* display = nullptr;
   DeviceContext* context = UsableDeviceContext(dc, &display);
   if (context == nullptr) return 0;
-  if (pfd == nullptr || pfd->nSize != sizeof(PIXELFORMATDESCRIPTOR) || pfd->nVersion != 1 ||
-      (pfd->iPixelType != PFD_TYPE_RGBA && pfd->iPixelType != PFD_TYPE_COLORINDEX)) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!wgl::CheckDescriptor(pfd)) return 0;
   // A format can fit only if it has the buffering and stereo asked for and at least the colour
   // bits asked for, so GLX's chooser is asked for those formats first instead of reading every
   // format. The best fit is then searched in three tiers, each stopping the search when it finds
@@ -372,15 +368,7 @@ BOOL X11Backend::SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*
   DeviceContext* context = UsableDeviceContext(dc, &display);
   if (context == nullptr) return FALSE;
   const int count = static_cast<int>(FormatsOf(display, *context).size());
-  if (format < 1 || format > count) {
-    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-    return FALSE;
-  }
-  // A window's pixel format is set once; only the same format may be set again.
-  if (context->pixelFormat != 0 && context->pixelFormat != format) {
-    ::SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-    return FALSE;
-  }
+  if (!wgl::CheckFormatToSet(format, count, context->pixelFormat)) return FALSE;
   if (context->pixelFormat == 0) {
     // The window takes the format's visual, as a Windows window takes its pixel format: before
     // it is shown, the usual case, nobody sees the exchange of native windows.
@@ -470,9 +458,7 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
     if (ConnectionLost() && rc == tCurrentContext && dc == tCurrentDC) return TRUE;
     return fail(ERROR_DC_NOT_FOUND);
   }
-  if (context->current && context->thread != std::this_thread::get_id()) {
-    return fail(ERROR_BUSY);
-  }
+  if (wgl::CurrentInAnotherThread(*context)) return fail(ERROR_BUSY);
   // A context draws only to windows of the pixel format it was made for.
   if (target->screen != context->screen || FormatConfig(display, *target) != context->config) {
     return fail(ERROR_INVALID_PIXEL_FORMAT);
@@ -507,14 +493,7 @@ HDC X11Backend::wglGetCurrentDC() {
 BOOL X11Backend::wglDeleteContext(HGLRC rc) {
   std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(rc);
-  if (context == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (context->current && context->thread != std::this_thread::get_id()) {
-    ::SetLastError(ERROR_BUSY);
-    return FALSE;
-  }
+  if (!wgl::CheckContextToDelete(context)) return FALSE;
   Display* display = Connection();
   if (tCurrentContext == rc) ReleaseCurrent(display);
   if (display != nullptr) {
@@ -526,39 +505,19 @@ BOOL X11Backend::wglDeleteContext(HGLRC rc) {
 }
 
 PROC X11Backend::wglGetProcAddress(LPCSTR name) {
-  if (name == nullptr) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!wgl::CheckProcName(name)) return nullptr;
   std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(tCurrentContext);
-  if (context == nullptr) {
-    // Without a current context there is no driver to ask.
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  // Swap control is this layer's own, offered for every context.
-  const std::string_view wanted(name);
-  if (wanted == "wglSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglSwapIntervalEXT);
-  if (wanted == "wglGetSwapIntervalEXT") return reinterpret_cast<PROC>(&::wglGetSwapIntervalEXT);
-  // GLX answers every name with some address, so decide first whether this context has it.
-  if (!context->capabilities.Provides(FeaturesOfGlCommand(name))) {
-    ::SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  PROC address = GlxFunction<PROC>(name);
-  if (address == nullptr) ::SetLastError(ERROR_PROC_NOT_FOUND);
-  return address;
+  if (!wgl::CheckCurrentContext(context)) return nullptr;
+  if (PROC own = wgl::SwapControlProc(name)) return own;
+  return wgl::DriverProc(context->capabilities.Provides(FeaturesOfGlCommand(name)),
+                         [name] { return GlxFunction<PROC>(name); });
 }
 
 BOOL X11Backend::wglSwapIntervalEXT(int interval) {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (FindContext(tCurrentContext) == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (interval < 0) {
-    ::SetLastError(ERROR_INVALID_DATA);
+  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext)) ||
+      !wgl::CheckSwapInterval(interval)) {
     return FALSE;
   }
   Display* display = nullptr;
@@ -610,10 +569,7 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
 
 int X11Backend::wglGetSwapIntervalEXT() {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (FindContext(tCurrentContext) == nullptr) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext))) return 0;
   auto applied = gSwapIntervals.find(tCurrentDC);
   if (applied != gSwapIntervals.end()) return applied->second;
   Display* display = nullptr;
