@@ -102,6 +102,7 @@ struct State {
   std::uintptr_t nextHandle = 0x10000;
   DWORD lastTime = 0;
   HWND capture = nullptr;  // the window that took the press under way
+  HWND hover = nullptr;    // the window the pointer is over, told WM_MOUSELEAVE when it leaves
   Seat seat;
   bool seatListening = false;
   wl_surface* modalSurface = nullptr;
@@ -437,12 +438,76 @@ WindowRecord* PointerWindow(BoxInput::Kind kind) {
   return record != nullptr && !record->destroying ? record : nullptr;
 }
 
-LPARAM PointerPosition(const WindowRecord* record) {
-  const WindowRecord* top = TopLevelOf(const_cast<WindowRecord*>(record));
+// Where a pointer event goes, with the point in that window's client pixels.
+struct PointerTarget {
+  WindowRecord* record = nullptr;
+  LPARAM position = 0;
+};
+
+// The deepest shown child of `record` whose rectangle holds (x, y), the point moved into it. A
+// child with no drawing of its own (a framework control) has no surface the compositor shows, so
+// its parent's surface gets its input.
+WindowRecord* ChildAt(WindowRecord* record, int* x, int* y) {
+  for (;;) {
+    WindowRecord* hit = nullptr;
+    for (HWND handle : ChildrenOf(record->handle)) {
+      WindowRecord* child = Lookup(handle);
+      if (child != nullptr && child->visible && !child->destroying && *x >= child->x &&
+          *y >= child->y && *x < child->x + child->width && *y < child->y + child->height)
+        hit = child;  // the last made is on top
+    }
+    if (hit == nullptr) return record;
+    *x -= hit->x;
+    *y -= hit->y;
+    record = hit;
+  }
+}
+
+// The window that has the capture, when it is the surface's window or one of its children (the
+// compositor sends a press's moves and release to the surface that took it), else the window
+// under the pointer.
+PointerTarget TargetOf(WindowRecord* surfaceWindow) {
+  const WindowRecord* top = TopLevelOf(surfaceWindow);
   const double scale = top != nullptr ? top->scale : 1;
-  const Seat& seat = TheState().seat;
-  return MakeLParam(static_cast<int>(std::floor(seat.pointerX * scale)),
-                    static_cast<int>(std::floor(seat.pointerY * scale)));
+  const State& state = TheState();
+  int x = static_cast<int>(std::floor(state.seat.pointerX * scale));
+  int y = static_cast<int>(std::floor(state.seat.pointerY * scale));
+  if (WindowRecord* captured = Lookup(state.capture);
+      captured != nullptr && !captured->destroying) {
+    int cx = x, cy = y;
+    WindowRecord* up = captured;
+    for (; up != nullptr && up != surfaceWindow; up = Lookup(up->parent)) {
+      cx -= up->x;
+      cy -= up->y;
+    }
+    if (up != nullptr) return PointerTarget{captured, MakeLParam(cx, cy)};
+  }
+  WindowRecord* record = ChildAt(surfaceWindow, &x, &y);
+  return PointerTarget{record, MakeLParam(x, y)};
+}
+
+// The pointer is now over `window` (nullptr: none of ours): the window it left is told.
+void Hover(HWND window) {
+  State& state = TheState();
+  if (state.hover == window) return;
+  if (state.hover != nullptr && Lookup(state.hover) != nullptr)
+    Post(state.hover, WM_MOUSELEAVE, 0, 0);
+  state.hover = window;
+}
+
+// A move to `target`; the hover follows the pointer while no press holds it.
+void PostMove(const PointerTarget& target, std::uint32_t time) {
+  State& state = TheState();
+  if (state.capture == nullptr) Hover(target.record->handle);
+  // A move right behind another of the same window folds into it, as on Windows.
+  if (!state.posted.empty() && state.posted.back().message == WM_MOUSEMOVE &&
+      state.posted.back().hwnd == target.record->handle) {
+    state.posted.back().lParam = target.position;
+    state.posted.back().wParam = ModifierFlags();
+    state.posted.back().time = time;
+    return;
+  }
+  Post(target.record->handle, WM_MOUSEMOVE, ModifierFlags(), target.position);
 }
 
 void SetCursor(std::uint32_t serial) {
@@ -498,14 +563,13 @@ void OnPointerEnter(void*, wl_pointer*, std::uint32_t serial, wl_surface* surfac
   if (BySurface(surface) == nullptr && surface != state.modalSurface) return;
   SetCursor(serial);
   if (WindowRecord* record = PointerWindow(BoxInput::kMove))
-    Post(record->handle, WM_MOUSEMOVE, ModifierFlags(), PointerPosition(record));
+    PostMove(TargetOf(record), state.lastTime);
 }
 
 void OnPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface* surface) {
   State& state = TheState();
   if (surface == state.seat.pointerSurface) {
-    if (WindowRecord* record = PointerWindow(BoxInput::kLeave))
-      Post(record->handle, WM_MOUSELEAVE, 0, 0);
+    if (PointerWindow(BoxInput::kLeave) != nullptr) Hover(nullptr);
   }
   state.seat.pointerSurface = nullptr;
 }
@@ -515,17 +579,7 @@ void OnPointerMotion(void*, wl_pointer*, std::uint32_t time, wl_fixed_t x, wl_fi
   state.seat.pointerX = wl_fixed_to_double(x);
   state.seat.pointerY = wl_fixed_to_double(y);
   state.lastTime = time;
-  WindowRecord* record = PointerWindow(BoxInput::kMove);
-  if (record == nullptr) return;
-  // A move right behind another of the same window folds into it, as on Windows.
-  if (!state.posted.empty() && state.posted.back().message == WM_MOUSEMOVE &&
-      state.posted.back().hwnd == record->handle) {
-    state.posted.back().lParam = PointerPosition(record);
-    state.posted.back().wParam = ModifierFlags();
-    state.posted.back().time = time;
-    return;
-  }
-  Post(record->handle, WM_MOUSEMOVE, ModifierFlags(), PointerPosition(record));
+  if (WindowRecord* record = PointerWindow(BoxInput::kMove)) PostMove(TargetOf(record), time);
 }
 
 void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button,
@@ -558,9 +612,10 @@ void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std:
   if (boxUp && button != BTN_LEFT) return;
   WindowRecord* record = PointerWindow(press ? BoxInput::kPress : BoxInput::kRelease);
   if (boxUp || record == nullptr) return;
-  if (press && before == 0) state.capture = record->handle;
+  const PointerTarget target = TargetOf(record);
+  if (press && before == 0) state.capture = target.record->handle;
   if (!press && state.seat.buttons == 0) state.capture = nullptr;
-  Post(record->handle, message, ModifierFlags(), PointerPosition(record));
+  Post(target.record->handle, message, ModifierFlags(), target.position);
 }
 
 void OnPointerAxis(void*, wl_pointer*, std::uint32_t time, std::uint32_t axis, wl_fixed_t value) {
@@ -572,8 +627,9 @@ void OnPointerAxis(void*, wl_pointer*, std::uint32_t time, std::uint32_t axis, w
   // Ten units are one notch of a wheel; down is positive here and negative on Windows.
   const int delta = static_cast<int>(std::lround(-wl_fixed_to_double(value) * 12));
   if (delta == 0) return;
-  Post(record->handle, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(ModifierFlags()), delta),
-       PointerPosition(record));
+  const PointerTarget target = TargetOf(record);
+  Post(target.record->handle, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(ModifierFlags()), delta),
+       target.position);
 }
 
 void OnPointerFrame(void*, wl_pointer*) {}
@@ -744,6 +800,19 @@ libdecor_frame* FrameOf(HWND window) {
   return record != nullptr ? record->frame : nullptr;
 }
 
+HWND TopLevelOrigin(HWND window, POINT* origin, std::string* title) {
+  WindowRecord* record = Lookup(window);
+  POINT sum{0, 0};
+  for (; record != nullptr && record->parent != nullptr; record = Lookup(record->parent)) {
+    sum.x += record->x;
+    sum.y += record->y;
+  }
+  if (record == nullptr) return nullptr;
+  if (origin != nullptr) *origin = sum;
+  if (title != nullptr) *title = record->title;
+  return record->handle;
+}
+
 void QueueClose(HWND window) {
   if (WindowRecord* record = Lookup(window); record != nullptr && !record->destroying)
     Post(window, WM_CLOSE, 0, 0);
@@ -871,6 +940,8 @@ BOOL WaylandBackend::DestroyWindow(HWND window) {
   State& state = TheState();
   if (std::find(subtree.begin(), subtree.end(), state.capture) != subtree.end())
     state.capture = nullptr;
+  if (std::find(subtree.begin(), subtree.end(), state.hover) != subtree.end())
+    state.hover = nullptr;
   // Children first: a subsurface goes before the surface it belongs to.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     WindowRecord* gone = Lookup(*it);

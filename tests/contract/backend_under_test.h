@@ -28,6 +28,8 @@ class BackendUnderTest {
   // After Finish: whether the box dismissed last was owned by this window, as the window system
   // tells it (nullptr: by none).
   virtual bool LastBoxOwnedBy(HWND window) const = 0;
+  // False where the window system does not tell who owns a box (sway's IPC shows no parents).
+  virtual bool TellsBoxOwner() const { return true; }
   // Asked on the test's thread, called from any other: makes the test thread's WaitMessage
   // return (with a message for `window` that stands for nothing), so that a loop that waits can
   // look at its watchdog. The fake's WaitMessage never waits.
