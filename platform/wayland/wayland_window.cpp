@@ -65,6 +65,7 @@ struct WindowRecord {
   // Top-level windows only.
   libdecor_frame* frame = nullptr;  // while shown
   bool configured = false;
+  bool active = false;  // the compositor's keyboard focus and activation
   wp_fractional_scale_v1* fractional = nullptr;
   double preferredScale = 0;        // the compositor's fractional scale; 0 while it sent none
   std::vector<wl_output*> outputs;  // the surface is on these
@@ -329,10 +330,25 @@ const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
 
 // --- The frame (libdecor).
 
+// A top-level window that loses the activation in the middle of a press (the user went to another
+// window or workspace) loses the press: its window is told, as Windows ends the capture on such a
+// switch, and the release that still comes is no click.
+void SetActive(WindowRecord* record, bool active) {
+  const bool lost = record->active && !active;
+  record->active = active;
+  State& state = TheState();
+  if (!lost || state.capture == nullptr || TopLevelOf(Lookup(state.capture)) != record) return;
+  Post(state.capture, WM_CAPTURECHANGED, 0, 0);
+  state.capture = nullptr;
+}
+
 void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
   const HWND handle = static_cast<HWND>(data);
   WindowRecord* record = Lookup(handle);
   if (record == nullptr || record->frame != frame) return;
+  libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+  if (libdecor_configuration_get_window_state(configuration, &windowState))
+    SetActive(record, (windowState & LIBDECOR_WINDOW_STATE_ACTIVE) != 0);
   int width = 0;
   int height = 0;
   // No size from the compositor: the window keeps the one the program gave it.
@@ -399,6 +415,7 @@ void ShowTopLevel(WindowRecord* record) {
 
 void HideTopLevel(WindowRecord* record) {
   if (record->frame == nullptr) return;
+  SetActive(record, false);
   libdecor_frame_unref(record->frame);
   record->frame = nullptr;
   record->configured = false;

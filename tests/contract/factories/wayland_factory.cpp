@@ -146,6 +146,12 @@ class WaylandUnderTest : public contract::BackendUnderTest {
     buttonDown_ = down;
   }
 
+  // The user goes to another workspace in the middle of the press, and comes back.
+  bool TakeInputElsewhere() override {
+    return wayland_e2e::Sway("workspace tallivox-elsewhere") == 0;
+  }
+  void GiveInputBack() override { wayland_e2e::Sway("workspace back_and_forth"); }
+
   void Finish() override {
     if (!helper_.joinable()) return;
     helper_.join();
