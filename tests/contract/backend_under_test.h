@@ -43,7 +43,8 @@ class BackendUnderTest {
   virtual void MovePointer(HWND window, int x, int y) = 0;
   virtual void LeftButton(bool down) = 0;
   // In the middle of a press, the system takes the input for itself (Alt+Tab on Windows, another
-  // client's grab on X11), and later gives it back; false where the test cannot make it do so.
+  // client's grab on X11, another workspace on sway), and later gives it back; false where the
+  // test cannot make it do so.
   virtual bool TakeInputElsewhere() { return false; }
   virtual void GiveInputBack() {}
   // Waits for whatever the calls above left running; a failure if a watchdog had to step in.

@@ -46,6 +46,16 @@ bool CloseByTitle(const std::string& title) {
   return !criteria.empty() && wayland_e2e::Sway(criteria + " kill") == 0;
 }
 
+// Waits up to a second for the view to go.
+bool WaitUntilGone(const std::function<bool(const wayland_e2e::View&)>& match) {
+  const auto end = std::chrono::steady_clock::now() + 1s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!wayland_e2e::WaitForSwayView(match, std::chrono::milliseconds(0))) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 // The layout's size in logical pixels (its outputs from the origin), for absolute motion.
 std::pair<int, int> LayoutSize() {
   const std::string sizes = wayland_e2e::Output(
@@ -96,20 +106,27 @@ class WaylandUnderTest : public contract::BackendUnderTest {
     }
   }
 
-  // The box is closed as its close button would close it, as soon as sway has it.
+  // The user presses Return in the box as soon as sway shows it, on a virtual keyboard (wtype's,
+  // plugged in only while it types: the seat gets a keyboard, the program the keymap, then the
+  // key). A box that takes no key is closed as its close button would, and fails the test.
   void DismissNextBox(const std::string& caption) override {
     Finish();
     caption_ = caption;
     found_ = false;
+    keyTaken_ = false;
     helper_ = std::thread([this, caption] {
-      const auto end = std::chrono::steady_clock::now() + 15s;
-      while (std::chrono::steady_clock::now() < end) {
-        if (CloseByTitle(caption)) {
-          found_ = true;
-          return;
-        }
-        std::this_thread::sleep_for(50ms);
+      const pid_t self = getpid();
+      const auto shown = [&](const wayland_e2e::View& v) {
+        return v.pid == self && v.title == caption;
+      };
+      if (!wayland_e2e::WaitForSwayView(shown, 15s)) return;
+      found_ = true;
+      for (int attempt = 0; attempt < 3 && !keyTaken_; ++attempt) {
+        int status = 0;
+        wayland_e2e::Output("wtype -s 300 -k Return 2>&1", &status);
+        keyTaken_ = status == 0 && WaitUntilGone(shown);
       }
+      if (!keyTaken_) CloseByTitle(caption);
     });
     watchdog_ = std::make_unique<test_support::Watchdog>(
         "the message box \"" + caption + "\" to appear and be dismissed", 20s,
@@ -156,7 +173,11 @@ class WaylandUnderTest : public contract::BackendUnderTest {
     if (!helper_.joinable()) return;
     helper_.join();
     watchdog_.reset();
-    if (!found_) ADD_FAILURE() << "the message box \"" << caption_ << "\" never appeared";
+    if (!found_) {
+      ADD_FAILURE() << "the message box \"" << caption_ << "\" never appeared";
+    } else if (!keyTaken_) {
+      ADD_FAILURE() << "the message box \"" << caption_ << "\" did not end on Return";
+    }
   }
 
  private:
@@ -185,6 +206,7 @@ class WaylandUnderTest : public contract::BackendUnderTest {
   bool buttonDown_ = false;
   std::string caption_;
   std::atomic<bool> found_{false};
+  std::atomic<bool> keyTaken_{false};
   std::thread helper_;
   std::unique_ptr<test_support::Watchdog> watchdog_;
 };
