@@ -27,6 +27,7 @@ packages=(
   libdecor-0-dev libdecor-0-plugin-1-cairo libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # ...and the compositors the tests run it on, their screenshots and sway's Xwayland
   sway weston grim xwayland
+  wtype                               # a virtual keyboard on sway: the contract suite's key presses
 )
 
 # --windows: also what the Windows build and its tests under Wine need (64-bit Wine only; no

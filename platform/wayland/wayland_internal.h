@@ -96,6 +96,9 @@ void ResizeDeviceContext(DeviceContext& dc);
 // For tests: a window's surface, and a top-level window's xdg_toplevel (nullptr while hidden).
 wl_surface* SurfaceOf(HWND window);
 xdg_toplevel* ToplevelOf(HWND window);
+// For tests: the top-level window that `window` belongs to (nullptr for no live window), with its
+// title and `window`'s client origin in it, in pixels.
+HWND TopLevelOrigin(HWND window, POINT* origin, std::string* title);
 // What a close from the compositor does: WM_CLOSE queued for the top-level window.
 void QueueClose(HWND window);
 

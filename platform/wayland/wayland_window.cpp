@@ -65,6 +65,7 @@ struct WindowRecord {
   // Top-level windows only.
   libdecor_frame* frame = nullptr;  // while shown
   bool configured = false;
+  bool active = false;  // the compositor's keyboard focus and activation
   wp_fractional_scale_v1* fractional = nullptr;
   double preferredScale = 0;        // the compositor's fractional scale; 0 while it sent none
   std::vector<wl_output*> outputs;  // the surface is on these
@@ -102,6 +103,7 @@ struct State {
   std::uintptr_t nextHandle = 0x10000;
   DWORD lastTime = 0;
   HWND capture = nullptr;  // the window that took the press under way
+  HWND hover = nullptr;    // the window the pointer is over, told WM_MOUSELEAVE when it leaves
   Seat seat;
   bool seatListening = false;
   wl_surface* modalSurface = nullptr;
@@ -328,10 +330,25 @@ const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
 
 // --- The frame (libdecor).
 
+// A top-level window that loses the activation in the middle of a press (the user went to another
+// window or workspace) loses the press: its window is told, as Windows ends the capture on such a
+// switch, and the release that still comes is no click.
+void SetActive(WindowRecord* record, bool active) {
+  const bool lost = record->active && !active;
+  record->active = active;
+  State& state = TheState();
+  if (!lost || state.capture == nullptr || TopLevelOf(Lookup(state.capture)) != record) return;
+  Post(state.capture, WM_CAPTURECHANGED, 0, 0);
+  state.capture = nullptr;
+}
+
 void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
   const HWND handle = static_cast<HWND>(data);
   WindowRecord* record = Lookup(handle);
   if (record == nullptr || record->frame != frame) return;
+  libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+  if (libdecor_configuration_get_window_state(configuration, &windowState))
+    SetActive(record, (windowState & LIBDECOR_WINDOW_STATE_ACTIVE) != 0);
   int width = 0;
   int height = 0;
   // No size from the compositor: the window keeps the one the program gave it.
@@ -398,6 +415,7 @@ void ShowTopLevel(WindowRecord* record) {
 
 void HideTopLevel(WindowRecord* record) {
   if (record->frame == nullptr) return;
+  SetActive(record, false);
   libdecor_frame_unref(record->frame);
   record->frame = nullptr;
   record->configured = false;
@@ -437,12 +455,76 @@ WindowRecord* PointerWindow(BoxInput::Kind kind) {
   return record != nullptr && !record->destroying ? record : nullptr;
 }
 
-LPARAM PointerPosition(const WindowRecord* record) {
-  const WindowRecord* top = TopLevelOf(const_cast<WindowRecord*>(record));
+// Where a pointer event goes, with the point in that window's client pixels.
+struct PointerTarget {
+  WindowRecord* record = nullptr;
+  LPARAM position = 0;
+};
+
+// The deepest shown child of `record` whose rectangle holds (x, y), the point moved into it. A
+// child with no drawing of its own (a framework control) has no surface the compositor shows, so
+// its parent's surface gets its input.
+WindowRecord* ChildAt(WindowRecord* record, int* x, int* y) {
+  for (;;) {
+    WindowRecord* hit = nullptr;
+    for (HWND handle : ChildrenOf(record->handle)) {
+      WindowRecord* child = Lookup(handle);
+      if (child != nullptr && child->visible && !child->destroying && *x >= child->x &&
+          *y >= child->y && *x < child->x + child->width && *y < child->y + child->height)
+        hit = child;  // the last made is on top
+    }
+    if (hit == nullptr) return record;
+    *x -= hit->x;
+    *y -= hit->y;
+    record = hit;
+  }
+}
+
+// The window that has the capture, when it is the surface's window or one of its children (the
+// compositor sends a press's moves and release to the surface that took it), else the window
+// under the pointer.
+PointerTarget TargetOf(WindowRecord* surfaceWindow) {
+  const WindowRecord* top = TopLevelOf(surfaceWindow);
   const double scale = top != nullptr ? top->scale : 1;
-  const Seat& seat = TheState().seat;
-  return MakeLParam(static_cast<int>(std::floor(seat.pointerX * scale)),
-                    static_cast<int>(std::floor(seat.pointerY * scale)));
+  const State& state = TheState();
+  int x = static_cast<int>(std::floor(state.seat.pointerX * scale));
+  int y = static_cast<int>(std::floor(state.seat.pointerY * scale));
+  if (WindowRecord* captured = Lookup(state.capture);
+      captured != nullptr && !captured->destroying) {
+    int cx = x, cy = y;
+    WindowRecord* up = captured;
+    for (; up != nullptr && up != surfaceWindow; up = Lookup(up->parent)) {
+      cx -= up->x;
+      cy -= up->y;
+    }
+    if (up != nullptr) return PointerTarget{captured, MakeLParam(cx, cy)};
+  }
+  WindowRecord* record = ChildAt(surfaceWindow, &x, &y);
+  return PointerTarget{record, MakeLParam(x, y)};
+}
+
+// The pointer is now over `window` (nullptr: none of ours): the window it left is told.
+void Hover(HWND window) {
+  State& state = TheState();
+  if (state.hover == window) return;
+  if (state.hover != nullptr && Lookup(state.hover) != nullptr)
+    Post(state.hover, WM_MOUSELEAVE, 0, 0);
+  state.hover = window;
+}
+
+// A move to `target`; the hover follows the pointer while no press holds it.
+void PostMove(const PointerTarget& target, std::uint32_t time) {
+  State& state = TheState();
+  if (state.capture == nullptr) Hover(target.record->handle);
+  // A move right behind another of the same window folds into it, as on Windows.
+  if (!state.posted.empty() && state.posted.back().message == WM_MOUSEMOVE &&
+      state.posted.back().hwnd == target.record->handle) {
+    state.posted.back().lParam = target.position;
+    state.posted.back().wParam = ModifierFlags();
+    state.posted.back().time = time;
+    return;
+  }
+  Post(target.record->handle, WM_MOUSEMOVE, ModifierFlags(), target.position);
 }
 
 void SetCursor(std::uint32_t serial) {
@@ -498,14 +580,13 @@ void OnPointerEnter(void*, wl_pointer*, std::uint32_t serial, wl_surface* surfac
   if (BySurface(surface) == nullptr && surface != state.modalSurface) return;
   SetCursor(serial);
   if (WindowRecord* record = PointerWindow(BoxInput::kMove))
-    Post(record->handle, WM_MOUSEMOVE, ModifierFlags(), PointerPosition(record));
+    PostMove(TargetOf(record), state.lastTime);
 }
 
 void OnPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface* surface) {
   State& state = TheState();
   if (surface == state.seat.pointerSurface) {
-    if (WindowRecord* record = PointerWindow(BoxInput::kLeave))
-      Post(record->handle, WM_MOUSELEAVE, 0, 0);
+    if (PointerWindow(BoxInput::kLeave) != nullptr) Hover(nullptr);
   }
   state.seat.pointerSurface = nullptr;
 }
@@ -515,17 +596,7 @@ void OnPointerMotion(void*, wl_pointer*, std::uint32_t time, wl_fixed_t x, wl_fi
   state.seat.pointerX = wl_fixed_to_double(x);
   state.seat.pointerY = wl_fixed_to_double(y);
   state.lastTime = time;
-  WindowRecord* record = PointerWindow(BoxInput::kMove);
-  if (record == nullptr) return;
-  // A move right behind another of the same window folds into it, as on Windows.
-  if (!state.posted.empty() && state.posted.back().message == WM_MOUSEMOVE &&
-      state.posted.back().hwnd == record->handle) {
-    state.posted.back().lParam = PointerPosition(record);
-    state.posted.back().wParam = ModifierFlags();
-    state.posted.back().time = time;
-    return;
-  }
-  Post(record->handle, WM_MOUSEMOVE, ModifierFlags(), PointerPosition(record));
+  if (WindowRecord* record = PointerWindow(BoxInput::kMove)) PostMove(TargetOf(record), time);
 }
 
 void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button,
@@ -558,9 +629,10 @@ void OnPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std:
   if (boxUp && button != BTN_LEFT) return;
   WindowRecord* record = PointerWindow(press ? BoxInput::kPress : BoxInput::kRelease);
   if (boxUp || record == nullptr) return;
-  if (press && before == 0) state.capture = record->handle;
+  const PointerTarget target = TargetOf(record);
+  if (press && before == 0) state.capture = target.record->handle;
   if (!press && state.seat.buttons == 0) state.capture = nullptr;
-  Post(record->handle, message, ModifierFlags(), PointerPosition(record));
+  Post(target.record->handle, message, ModifierFlags(), target.position);
 }
 
 void OnPointerAxis(void*, wl_pointer*, std::uint32_t time, std::uint32_t axis, wl_fixed_t value) {
@@ -572,8 +644,9 @@ void OnPointerAxis(void*, wl_pointer*, std::uint32_t time, std::uint32_t axis, w
   // Ten units are one notch of a wheel; down is positive here and negative on Windows.
   const int delta = static_cast<int>(std::lround(-wl_fixed_to_double(value) * 12));
   if (delta == 0) return;
-  Post(record->handle, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(ModifierFlags()), delta),
-       PointerPosition(record));
+  const PointerTarget target = TargetOf(record);
+  Post(target.record->handle, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(ModifierFlags()), delta),
+       target.position);
 }
 
 void OnPointerFrame(void*, wl_pointer*) {}
@@ -744,6 +817,19 @@ libdecor_frame* FrameOf(HWND window) {
   return record != nullptr ? record->frame : nullptr;
 }
 
+HWND TopLevelOrigin(HWND window, POINT* origin, std::string* title) {
+  WindowRecord* record = Lookup(window);
+  POINT sum{0, 0};
+  for (; record != nullptr && record->parent != nullptr; record = Lookup(record->parent)) {
+    sum.x += record->x;
+    sum.y += record->y;
+  }
+  if (record == nullptr) return nullptr;
+  if (origin != nullptr) *origin = sum;
+  if (title != nullptr) *title = record->title;
+  return record->handle;
+}
+
 void QueueClose(HWND window) {
   if (WindowRecord* record = Lookup(window); record != nullptr && !record->destroying)
     Post(window, WM_CLOSE, 0, 0);
@@ -871,6 +957,8 @@ BOOL WaylandBackend::DestroyWindow(HWND window) {
   State& state = TheState();
   if (std::find(subtree.begin(), subtree.end(), state.capture) != subtree.end())
     state.capture = nullptr;
+  if (std::find(subtree.begin(), subtree.end(), state.hover) != subtree.end())
+    state.hover = nullptr;
   // Children first: a subsurface goes before the surface it belongs to.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     WindowRecord* gone = Lookup(*it);

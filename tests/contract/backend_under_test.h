@@ -28,6 +28,8 @@ class BackendUnderTest {
   // After Finish: whether the box dismissed last was owned by this window, as the window system
   // tells it (nullptr: by none).
   virtual bool LastBoxOwnedBy(HWND window) const = 0;
+  // False where the window system does not tell who owns a box (sway's IPC shows no parents).
+  virtual bool TellsBoxOwner() const { return true; }
   // Asked on the test's thread, called from any other: makes the test thread's WaitMessage
   // return (with a message for `window` that stands for nothing), so that a loop that waits can
   // look at its watchdog. The fake's WaitMessage never waits.
@@ -41,7 +43,8 @@ class BackendUnderTest {
   virtual void MovePointer(HWND window, int x, int y) = 0;
   virtual void LeftButton(bool down) = 0;
   // In the middle of a press, the system takes the input for itself (Alt+Tab on Windows, another
-  // client's grab on X11), and later gives it back; false where the test cannot make it do so.
+  // client's grab on X11, another workspace on sway), and later gives it back; false where the
+  // test cannot make it do so.
   virtual bool TakeInputElsewhere() { return false; }
   virtual void GiveInputBack() {}
   // Waits for whatever the calls above left running; a failure if a watchdog had to step in.

@@ -117,7 +117,8 @@ TEST_P(CaptureContract, ABoxThatTakesTheCaptureMidPressMakesTheLaterReleaseNoCli
 }
 
 // The system may take the input in the middle of a press (Alt+Tab on Windows, another client's
-// grab on X11): the window that had the press is told, and the release that follows is no click.
+// grab on X11, another workspace on sway): the window that had the press is told, and the release
+// that follows is no click.
 TEST_P(CaptureContract, TheSystemTakingTheInputMidPressTakesTheCapture) {
   TCaptureForm* Form = nullptr;
   Application->CreateForm(Form);

@@ -285,18 +285,21 @@ TEST_P(BackendContract, MoveWindowSetsTheClientSizeAndSendsSizeOnlyWhenItChanges
 
 // The close request is the window system's; the backend only hands it on through the queue.
 // X11 and the fake queue WM_CLOSE itself; Windows queues WM_SYSCOMMAND, whose default handling
-// sends WM_CLOSE, so the test looks at what dispatching delivers.
+// sends WM_CLOSE, so the test looks at what dispatching delivers. The window is shown, as one the
+// user closes is (on Wayland a hidden window is nothing the compositor could close).
 TEST_P(BackendContract, QueueHandsOnTheCloseRequestAndQuitWithoutClosingAnything) {
   HWND top = Create(0, 0, 160, 120);
   ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(Windows().Drain());
+  Backend().ShowWindow(top, SW_SHOW);
+  ASSERT_TRUE(Windows().Settle());
   MSG msg{};
   EXPECT_FALSE(Backend().PeekMessage(&msg)) << "an empty queue answers at once";
 
   gDelivered.clear();
   under_->RequestClose(top);
   EXPECT_TRUE(Windows().PumpUntil([&] { return Count(top, WM_CLOSE) > 0; }));
-  EXPECT_EQ(Named(top), std::vector<std::string>{"first WM_CLOSE"});
+  EXPECT_EQ(Named(top, nullptr, {WM_CLOSE, WM_DESTROY}),
+            std::vector<std::string>{"first WM_CLOSE"});
   EXPECT_TRUE(Exists(top)) << "closing is the program's decision";
 
   Backend().PostQuitMessage(3);
@@ -414,8 +417,12 @@ TEST_P(BackendContract, MessageBoxIsOwnedOnlyByAShownWindow) {
         Backend().MessageBox(step.asked, "ChoosePixelFormat failed.", "Contract owner box", -1, -1),
         IDOK);
     under_->Finish();
-    EXPECT_TRUE(under_->LastBoxOwnedBy(step.owner));
+    if (under_->TellsBoxOwner()) {
+      EXPECT_TRUE(under_->LastBoxOwnedBy(step.owner));
+    }
   }
+  if (!under_->TellsBoxOwner())
+    GTEST_SKIP() << "the boxes came and went, but this system does not tell who owned them";
 }
 
 TEST_P(BackendContract, MessageBoxEndsUnseenOnAQueuedQuitAndLeavesItQueued) {
