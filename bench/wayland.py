@@ -240,6 +240,8 @@ def parse_args():
     parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
     parser.add_argument("--timeout", type=float, default=900.0, help="seconds per counted run")
     parser.add_argument("--no-instructions", action="store_true", help="frame times only")
+    parser.add_argument("--instructions-only", action="store_true",
+                        help="the instruction counts only (status 1 when a target is missed)")
     parser.add_argument("--out", help="also write the report here, and beside it the JSON, the "
                                       "frame times and the plots")
     args = parser.parse_args()
@@ -266,6 +268,11 @@ def main():
         sys.exit("wayland.py: no output with a refresh rate (is this sway?)")
     # Every window floats at its own size, as the program's form asks for 604x422.
     swaymsg('for_window [app_id=".*"] floating enable')
+    if args.instructions_only:
+        found = count_instructions(say, tools, loop, args)
+        if args.out:
+            bench.write_report(args.out, lines)
+        sys.exit(0 if found and found["met"] else 1)
     started = datetime.datetime.now(datetime.timezone.utc)
     say(f"Tallivox Wayland benchmark, the program (Wayland backend) against a bare EGL + Wayland "
         f"loop: {args.rounds} rounds of {args.seconds:g} s per run at each interval, {SIZE}, "

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "frame_rate.h"
 #include "reference_frame.h"
@@ -155,7 +156,8 @@ bool WaitForFrame(wl_display* display, wl_event_queue* queue, State* state) {
   }
 }
 
-// The program's pixel format: 24 colour bits and nothing besides, for desktop OpenGL windows.
+// The program's pixel format: 24 colour bits and nothing besides, for desktop OpenGL windows; the
+// chooser's first such config, else its first.
 EGLConfig PlainConfig(EGLDisplay egl) {
   const EGLint wanted[] = {EGL_SURFACE_TYPE,
                            EGL_WINDOW_BIT,
@@ -174,11 +176,14 @@ EGLConfig PlainConfig(EGLDisplay egl) {
   EGLint count = 0;
   if (eglChooseConfig(egl, wanted, configs, 256, &count) != EGL_TRUE || count == 0) return nullptr;
   for (EGLint i = 0; i < count; ++i) {
+    // Exactly 8 bits a colour: the chooser ranks deeper colour (10 bits) first.
     bool plain = true;
-    for (EGLint attribute :
-         {EGL_ALPHA_SIZE, EGL_DEPTH_SIZE, EGL_STENCIL_SIZE, EGL_SAMPLE_BUFFERS}) {
+    for (const auto& [attribute, size] :
+         {std::pair{EGL_RED_SIZE, 8}, std::pair{EGL_GREEN_SIZE, 8}, std::pair{EGL_BLUE_SIZE, 8},
+          std::pair{EGL_ALPHA_SIZE, 0}, std::pair{EGL_DEPTH_SIZE, 0},
+          std::pair{EGL_STENCIL_SIZE, 0}, std::pair{EGL_SAMPLE_BUFFERS, 0}}) {
       EGLint value = 0;
-      if (eglGetConfigAttrib(egl, configs[i], attribute, &value) != EGL_TRUE || value != 0) {
+      if (eglGetConfigAttrib(egl, configs[i], attribute, &value) != EGL_TRUE || value != size) {
         plain = false;
       }
     }
