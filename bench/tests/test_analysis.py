@@ -461,17 +461,16 @@ class MissedRefreshes(unittest.TestCase):
         self.assertIsNone(ba.refresh_period_us(None))
 
     def test_only_frames_beyond_one_and_a_half_periods_miss(self):
-        period = 16_666.667
-        cases = [  # (frame times in us, share missed)
-            ([16_600, 16_700, 17_000, 16_650], 0.0),  # paced with jitter
-            ([16_667, 24_999, 25_001, 33_333], 0.5),  # 1.5 periods is the line, not a miss
-            ([33_333] * 3 + [16_667], 0.75),  # every other refresh
-            ([2_000] * 10, 0.0),  # unpaced frames miss nothing
+        cases = [  # (refresh period in us, frame times in us, share missed)
+            (16_666.667, [16_600, 16_700, 17_000, 16_650], 0.0),  # paced with jitter
+            (20_000, [20_000, 30_000, 30_001, 40_000], 0.5),  # 1.5 periods is the line, no miss
+            (16_666.667, [33_333] * 3 + [16_667], 0.75),  # every other refresh
+            (16_666.667, [2_000] * 10, 0.0),  # unpaced frames miss nothing
         ]
-        for frames, share in cases:
+        for period, frames, share in cases:
             with self.subTest(frames=frames):
                 self.assertAlmostEqual(ba.missed_share(frames, period), share)
-        self.assertIsNone(ba.missed_share([], period))
+        self.assertIsNone(ba.missed_share([], 16_666.667))
 
     def test_the_difference_over_rounds_is_a_t_interval_and_holds_zero_shares(self):
         interval = ba.difference_over_rounds([0.01, 0.03, 0.02])
