@@ -686,3 +686,39 @@ def presents(trace):
         return []
     busiest = max(counts, key=counts.get)
     return [time for time, drawable in trace.puts if drawable == busiest]
+
+
+# Paced frames (a compositor's frame callbacks at swap interval 1): a frame that takes more than
+# MISS_FACTOR refresh periods has missed at least one refresh.
+MISS_FACTOR = 1.5
+
+
+def refresh_period_us(outputs):
+    """The refresh period of the first output that gives one, in microseconds, from sway's
+    `get_outputs` reply (its current mode's refresh in millihertz); None when none does."""
+    for output in outputs or []:
+        refresh = (output.get("current_mode") or {}).get("refresh")
+        if isinstance(refresh, (int, float)) and refresh > 0:
+            return 1e9 / refresh
+    return None
+
+
+def missed_share(frame_us, period_us, factor=MISS_FACTOR):
+    """The share of frames longer than `factor` refresh periods; None without frames."""
+    if not frame_us:
+        return None
+    limit = factor * period_us
+    return sum(1 for t in frame_us if t > limit) / len(frame_us)
+
+
+def difference_over_rounds(differences):
+    """The mean of per-round differences (second side less first, such as two missed shares) with
+    its 95% Student's t interval; None below two rounds. Unlike a ratio it stays defined when
+    both sides are 0."""
+    values = [d for d in differences if d is not None]
+    n = len(values)
+    if n < 2:
+        return None
+    centre = statistics.fmean(values)
+    half = (T975[n - 2] if n - 1 <= len(T975) else 1.96) * statistics.stdev(values) / math.sqrt(n)
+    return Interval(centre, centre - half, centre + half, f"t over {n} rounds", values)

@@ -12,7 +12,12 @@
 # The A/B run judges its steady windows by the noise of the latest A/A run (bench/results, else
 # the committed example's).
 #
-# usage: bench/run.sh [--against-itself] [--rounds N] [--seconds S] [--warmup W]
+# --wayland runs the program on its Wayland backend against a bare EGL + Wayland loop on a private
+# headless sway instead (bench/wayland.py): at swap interval 1 the share of frames that miss the
+# refresh, at interval 0 the frame-time distributions and verdicts, then the instructions per
+# frame of both; to bench/results/wayland.*.
+#
+# usage: bench/run.sh [--against-itself | --wayland] [--rounds N] [--seconds S] [--warmup W]
 #        (defaults: 6 rounds, in pairs A-B, B-A; 6 s per run, the first 1 s of each dropped)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,19 +26,25 @@ rounds=6
 seconds=6
 warmup=1
 itself=0
-usage="usage: bench/run.sh [--against-itself] [--rounds N] [--seconds S] [--warmup W]"
+wayland=0
+usage="usage: bench/run.sh [--against-itself | --wayland] [--rounds N] [--seconds S] [--warmup W]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="${2:?}"; shift 2 ;;
     --seconds) seconds="${2:?}"; shift 2 ;;
     --warmup) warmup="${2:?}"; shift 2 ;;
     --against-itself) itself=1; shift ;;
+    --wayland) wayland=1; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 number='^[0-9]+(\.[0-9]+)?$'
 if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ $number && "$warmup" =~ $number ]]; then
   echo "bench: rounds must be a positive integer, seconds and warmup numbers" >&2
+  exit 2
+fi
+if [ "$itself" = 1 ] && [ "$wayland" = 1 ]; then
+  echo "$usage" >&2
   exit 2
 fi
 
@@ -48,7 +59,13 @@ python=/usr/bin/python3
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" \
-  --target tallivox reference_loop bench_probe bench_trace_shim >/dev/null
+  --target tallivox reference_loop wayland_loop bench_probe bench_trace_shim >/dev/null
+
+if [ "$wayland" = 1 ]; then
+  exec bash scripts/with_wayland.sh "$python" bench/wayland.py --build "$build" \
+    --program "$build/tallivox" --rounds "$rounds" --seconds "$seconds" --warmup "$warmup" \
+    --out bench/results/wayland.txt
+fi
 
 out=bench/results/latest.txt
 extra=()

@@ -1,4 +1,5 @@
-// LD_PRELOAD shim for the benchmark: records the CLOCK_MONOTONIC time of every buffer swap, of
+// LD_PRELOAD shim for the benchmark: records the CLOCK_MONOTONIC time of every buffer swap (GLX or
+// EGL), of
 // every image put to a drawable (XPutImage, XShmPutImage: how Mesa's software renderers present
 // a frame, also where the swap itself cannot be hooked, as under Wine, whose X11 driver looks
 // glXSwapBuffers up in libGL itself) and of every window-title change of the process it is
@@ -12,6 +13,12 @@
 // no page fault inside a measured window; being resident, they count in the process's peak
 // memory (1.5 MiB at the default). TALLIVOX_BENCH_TRACE_CAPACITY sets how many swaps and how many
 // image puts they hold (default 65536 each: 13 s at 5000 frames a second).
+//
+// TALLIVOX_BENCH_UNPACED=1 makes the Wayland frame callbacks that the executable itself asks for
+// (not its libraries' round trips) answer at once, when their listener is added: a program that
+// paces its swaps on them then runs unpaced, as at swap interval 0, without a setting of its own.
+// It still asks for a callback every frame, which costs it a request and the compositor's answer
+// more than a loop that asks for none.
 //
 // TALLIVOX_BENCH_LAUNCH_NS, when set (by "bench_probe launch"), is the CLOCK_MONOTONIC time just
 // before the program was executed; it is passed through to the trace so the time to the first
@@ -31,11 +38,13 @@
 // rate) would fall into the measured frames as often as the machine is slow. On this clock both
 // sides see the same 1000 frames a second, whatever the load. A frame that takes more than 5 s of
 // real time lets the excess pass, so that a wait with a deadline inside a frame still ends.
+#include <EGL/egl.h>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -292,6 +301,35 @@ void MapBuffers() {
   if (g_swaps != nullptr && g_puts != nullptr) g_capacity = capacity;
 }
 
+// TALLIVOX_BENCH_UNPACED: the executable's own frame callbacks answer at once.
+bool g_unpaced = false;
+
+// The address ranges of the executable's loaded segments (the first object dl_iterate_phdr
+// reports), to tell its own listeners from its libraries'.
+struct Range {
+  std::uintptr_t begin, end;
+};
+Range g_program[16];
+std::size_t g_program_ranges = 0;
+
+int NoteProgram(dl_phdr_info* info, std::size_t, void*) {
+  for (int i = 0; i < info->dlpi_phnum && g_program_ranges < 16; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type != PT_LOAD) continue;
+    const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
+    g_program[g_program_ranges++] = {begin, begin + header.p_memsz};
+  }
+  return 1;  // the first object is the executable: stop there
+}
+
+bool InProgram(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (std::size_t i = 0; i < g_program_ranges; ++i) {
+    if (at >= g_program[i].begin && at < g_program[i].end) return true;
+  }
+  return false;
+}
+
 __attribute__((constructor)) void Load() {
   g_load_ns = NowNs();
   MapBuffers();
@@ -306,6 +344,10 @@ __attribute__((constructor)) void Load() {
     char* end = nullptr;
     const long long value = std::strtoll(launch, &end, 10);
     if (end != launch && *end == '\0') g_launch_ns = value;
+  }
+  if (const char* unpaced = std::getenv("TALLIVOX_BENCH_UNPACED")) {
+    g_unpaced = std::strcmp(unpaced, "1") == 0;
+    if (g_unpaced) dl_iterate_phdr(NoteProgram, nullptr);
   }
   if (const char* measure = std::getenv("TALLIVOX_BENCH_MEASURE_SWAPS")) {
     if (!ParseMeasuredSwaps(measure, &g_measure_first, &g_measure_last)) {
@@ -335,7 +377,19 @@ using SetPropsFn = void (*)(Display*, Window, XTextProperty*, XTextProperty*, ch
 using SetStringPropsFn = void (*)(Display*, Window, const char*, const char*, char**, int,
                                   XSizeHints*, XWMHints*, XClassHint*);
 
+using EglSwapBuffersFn = EGLBoolean (*)(EGLDisplay, EGLSurface);
+struct libdecor_frame;
+using SetFrameTitleFn = void (*)(libdecor_frame*, const char*);
+struct wl_proxy;
+using AddListenerFn = int (*)(wl_proxy*, void (**)(), void*);
+using ProxyClassFn = const char* (*)(wl_proxy*);
+using CallbackDoneFn = void (*)(void*, wl_proxy*, std::uint32_t);
+
 std::atomic<SwapBuffersFn> g_next_swap{nullptr};
+std::atomic<EglSwapBuffersFn> g_next_egl_swap{nullptr};
+std::atomic<SetFrameTitleFn> g_next_set_frame_title{nullptr};
+std::atomic<AddListenerFn> g_next_add_listener{nullptr};
+std::atomic<ProxyClassFn> g_proxy_class{nullptr};
 std::atomic<PutImageFn> g_next_put_image{nullptr};
 std::atomic<ShmPutImageFn> g_next_shm_put_image{nullptr};
 std::atomic<GetProcFn> g_next_get_proc{nullptr};
@@ -380,9 +434,12 @@ int clock_gettime(clockid_t clock, timespec* ts) {
   return 0;
 }
 
-void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-  const std::size_t swap = RecordSwap();
-  Next("glXSwapBuffers", &g_next_swap)(display, drawable);
+}  // extern "C"
+
+namespace {
+
+// After swap number `swap` returned: the measured frames' markers and clock.
+void AfterSwap(std::size_t swap) {
   if (g_measure_last == 0) return;
   if (g_measure_first > 0 && swap >= g_measure_first) AdvanceVirtualClock();
   if (swap == g_measure_first) tallivox_bench_measure_begin();
@@ -391,6 +448,48 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     WriteTrace();
     std::_Exit(0);
   }
+}
+
+}  // namespace
+
+extern "C" {
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+  const std::size_t swap = RecordSwap();
+  Next("glXSwapBuffers", &g_next_swap)(display, drawable);
+  AfterSwap(swap);
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+  const std::size_t swap = RecordSwap();
+  const EGLBoolean done = Next("eglSwapBuffers", &g_next_egl_swap)(display, surface);
+  AfterSwap(swap);
+  return done;
+}
+
+// The Wayland caption: the title of the program's frame.
+void libdecor_frame_set_title(libdecor_frame* frame, const char* title) {
+  RecordTitle('D', reinterpret_cast<unsigned long>(frame), title,
+              title != nullptr ? std::strlen(title) : 0);
+  Next("libdecor_frame_set_title", &g_next_set_frame_title)(frame, title);
+}
+
+int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(), void* data) {
+  const int result =
+      Next("wl_proxy_add_listener", &g_next_add_listener)(proxy, implementation, data);
+  if (!g_unpaced || result != 0 || implementation == nullptr || !InProgram(implementation)) {
+    return result;
+  }
+  // Only this library calls it, so it is loaded: the default search finds it.
+  ProxyClassFn proxy_class = g_proxy_class.load(std::memory_order_relaxed);
+  if (proxy_class == nullptr) {
+    proxy_class = reinterpret_cast<ProxyClassFn>(dlsym(RTLD_DEFAULT, "wl_proxy_get_class"));
+    g_proxy_class.store(proxy_class, std::memory_order_relaxed);
+  }
+  if (proxy_class != nullptr && std::strcmp(proxy_class(proxy), "wl_callback") == 0) {
+    reinterpret_cast<CallbackDoneFn>(implementation[0])(data, proxy, 0);
+  }
+  return result;
 }
 
 int XPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int src_x, int src_y,

@@ -448,5 +448,42 @@ class Misc(unittest.TestCase):
         self.assertEqual(ba.spread_text([None], ".1f"), "-")
 
 
+class MissedRefreshes(unittest.TestCase):
+    """Paced frames on Wayland: a frame misses the refresh when it takes more than 1.5 periods."""
+
+    def test_the_period_comes_from_the_refresh_in_millihertz(self):
+        outputs = [{"name": "HEADLESS-1", "current_mode": {"width": 1280, "refresh": 60000}}]
+        self.assertAlmostEqual(ba.refresh_period_us(outputs), 16666.667, places=2)
+        # An output without a mode (disabled) is passed over; none at all gives None.
+        outputs.insert(0, {"name": "off", "current_mode": None})
+        self.assertAlmostEqual(ba.refresh_period_us(outputs), 16666.667, places=2)
+        self.assertIsNone(ba.refresh_period_us([{"current_mode": {"refresh": 0}}]))
+        self.assertIsNone(ba.refresh_period_us(None))
+
+    def test_only_frames_beyond_one_and_a_half_periods_miss(self):
+        cases = [  # (refresh period in us, frame times in us, share missed)
+            (16_666.667, [16_600, 16_700, 17_000, 16_650], 0.0),  # paced with jitter
+            (20_000, [20_000, 30_000, 30_001, 40_000], 0.5),  # 1.5 periods is the line, no miss
+            (16_666.667, [33_333] * 3 + [16_667], 0.75),  # every other refresh
+            (16_666.667, [2_000] * 10, 0.0),  # unpaced frames miss nothing
+        ]
+        for period, frames, share in cases:
+            with self.subTest(frames=frames):
+                self.assertAlmostEqual(ba.missed_share(frames, period), share)
+        self.assertIsNone(ba.missed_share([], 16_666.667))
+
+    def test_the_difference_over_rounds_is_a_t_interval_and_holds_zero_shares(self):
+        interval = ba.difference_over_rounds([0.01, 0.03, 0.02])
+        half = 4.303 * statistics.stdev([0.01, 0.03, 0.02]) / math.sqrt(3)
+        self.assertAlmostEqual(interval.value, 0.02)
+        self.assertAlmostEqual(interval.low, 0.02 - half)
+        self.assertAlmostEqual(interval.high, 0.02 + half)
+        # Sides that both miss nothing differ by 0, where a ratio would divide by 0.
+        same = ba.difference_over_rounds([0.0, 0.0, 0.0])
+        self.assertEqual((same.value, same.low, same.high), (0.0, 0.0, 0.0))
+        self.assertEqual(ba.goal_verdict(same, 0.01, False, False), "met")
+        self.assertIsNone(ba.difference_over_rounds([0.02, None]))
+
+
 if __name__ == "__main__":
     unittest.main()

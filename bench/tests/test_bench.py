@@ -273,5 +273,30 @@ class Json(unittest.TestCase):
         self.assertIn("not checked", "\n".join(lines))
 
 
+class WaylandMissedRefreshes(unittest.TestCase):
+    """Interval 1 on Wayland: the verdict on the program's missed refreshes against the loop's."""
+
+    def judge(self, program_frame_us, doubted=False):
+        import wayland  # noqa: E402 (its sway helper is found beside the end-to-end tests)
+        measured = measured_rounds(wayland.SIDES, 4, b_frame_us=program_frame_us,
+                                   sizes=("604x422",))["604x422"]
+        lines = []
+        # A refresh of 1 ms: the loop's frames (1 ms, give or take 10%) never miss it.
+        return wayland.summarise_misses(lines.append, measured, 1000.0, doubted), lines
+
+    def test_a_program_that_waits_two_refreshes_misses_and_an_even_one_meets(self):
+        slow, lines = self.judge(2000.0)
+        self.assertEqual(slow["pooled"]["reference"], 0.0)
+        self.assertEqual(slow["pooled"]["program"], 1.0)
+        self.assertAlmostEqual(slow["difference"]["value"], 1.0)
+        self.assertEqual(slow["verdict"], "missed")
+        self.assertIn("round 4", "\n".join(lines))
+        even, _ = self.judge(1000.0)
+        self.assertEqual(even["difference"]["value"], 0.0)
+        self.assertEqual(even["verdict"], "met")
+        doubted, _ = self.judge(1000.0, doubted=True)
+        self.assertEqual(doubted["verdict"], "inconclusive")
+
+
 if __name__ == "__main__":
     unittest.main()
