@@ -27,7 +27,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e_wayland"))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
 import instructions  # noqa: E402

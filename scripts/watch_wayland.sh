@@ -29,7 +29,7 @@ trap 'stop; exit 0' INT TERM
 
 # The program's window as sway lists it: pid, shell, app_id, shown, x, y, width, height, title.
 view() {
-  swaymsg -r -t get_tree 2>/dev/null | python3 "$here/tests/e2e_wayland/sway_views.py" |
+  swaymsg -r -t get_tree 2>/dev/null | python3 "$here/harness/sway_views.py" |
     awk -F '\t' -v pid="$app" '$1 == pid && $9 ~ /^Tallivox/ { print; exit }'
 }
 

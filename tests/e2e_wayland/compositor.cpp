@@ -61,7 +61,7 @@ std::string Output(const std::string& command, int* status) {
 
 std::vector<View> SwayViews() {
   const std::string lines = Output("swaymsg -r -t get_tree | " PYTHON3 " " TALLIVOX_SOURCE_DIR
-                                   "/tests/e2e_wayland/sway_views.py");
+                                   "/harness/sway_views.py");
   std::vector<View> views;
   std::istringstream in(lines);
   std::string line;

@@ -1,6 +1,7 @@
-"""Lists sway's windows, one a line, for the end-to-end tests: reads `swaymsg -t get_tree` (JSON)
-on standard input and prints, tab-separated: pid, shell, app_id (an X window's class), visible
-(0/1), the content's x, y, width and height in layout pixels, and the title."""
+"""Lists sway's windows, one a line, for the end-to-end tests, the benchmark and the watch script:
+reads `swaymsg -t get_tree` (JSON) on standard input and prints, tab-separated: pid, shell,
+app_id (an X window's class), visible (0/1), the content's x, y, width and height in layout
+pixels, and the title."""
 import json
 import sys
 
