@@ -146,6 +146,17 @@ class WaylandProgramTest : public ::testing::Test {
     }
   }
 
+  // What the screen shows now, for a failure's message.
+  std::string ScreenNow() {
+    const wayland_e2e::Image image = wayland_e2e::Screenshot(compositor);
+    const auto reading = wayland_e2e::FindDigits(image);
+    std::string seen = "; the screen (" + std::to_string(image.width) + "x" +
+                       std::to_string(image.height) + ") shows ";
+    if (!reading) return seen + "no control with digits";
+    return seen + "digits in a control of " + std::to_string(reading->width) + "x" +
+           std::to_string(reading->height);
+  }
+
   Compositor compositor = Compositor::kSway;
   std::optional<wayland_e2e::WestonTitles> titles;
 };
@@ -309,20 +320,29 @@ constexpr ScaleCase kScaleCases[] = {{"started at the scale", false},
 class WaylandScaleTest : public WaylandProgramTest {
  protected:
   // Runs the program at sway's output scale `scale` (set before it starts, or once it shows its
-  // digits at scale 1), has `check` look at it, and closes it.
-  void AtScale(const std::string& scale, const ScaleCase& c,
+  // digits at scale 1) on an output of `size` buffer pixels, has `arrange` place its window
+  // before any change, has `check` look at it, and closes it. The output is then as
+  // with_wayland.sh made it.
+  void AtScale(const std::string& scale, const std::string& size, const ScaleCase& c,
+               const std::function<void(const Program&)>& arrange,
                const std::function<void(const Program&)>& check) {
     SCOPED_TRACE(c.name);
-    struct ScaleBack {
-      ~ScaleBack() { EXPECT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 1"), 0); }
-    } scaleBack;
-    ASSERT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale " + (c.changedWhileRunning ? "1" : scale)),
-              0);
+    struct OutputBack {
+      ~OutputBack() {
+        EXPECT_EQ(wayland_e2e::Sway("output HEADLESS-1 mode 1280x1024@60Hz scale 1"), 0);
+      }
+    } outputBack;
+    const std::string output = "output HEADLESS-1 mode " + size + "@60Hz scale ";
+    ASSERT_EQ(wayland_e2e::Sway(output + (c.changedWhileRunning ? "1" : scale)), 0);
     Program program;
     ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
-    ASSERT_TRUE(WaitForDigits().has_value()) << "no digits before the change";
+    // Drawing by then: its loop has shown a rate.
+    WaitForTitle(program, 2500ms, [](const std::string& title) { return !!RateOf(title); });
+    arrange(program);
+    if (HasFatalFailure()) return;
     if (c.changedWhileRunning) {
-      ASSERT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale " + scale), 0);
+      ASSERT_TRUE(WaitForDigits().has_value()) << "no digits before the change";
+      ASSERT_EQ(wayland_e2e::Sway(output + scale), 0);
     }
     check(program);
     CloseAndExpectStatusZero(program);
@@ -332,20 +352,23 @@ class WaylandScaleTest : public WaylandProgramTest {
 TEST_F(WaylandScaleTest, AtScaleTwoTheDigitsStayInBufferPixels) {
   if (!OnSway()) GTEST_SKIP() << "weston's scale is fixed at its start (the _scale2 run)";
   for (const ScaleCase& c : kScaleCases) {
-    AtScale("2", c, [&](const Program& program) {
-      // Tiled on the output of 1280 x 1024 buffer pixels, at most half that in layout pixels.
-      const auto view = wayland_e2e::WaitForSwayView(
-          [&](const wayland_e2e::View& each) {
-            return each.pid == program.Pid() && each.width <= 640 && each.height <= 512;
-          },
-          3000ms);
-      ASSERT_TRUE(view.has_value()) << "sway did not lay the window out at scale 2";
-      const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
-        return each.width == 2 * view->width && each.height == 2 * view->height;
-      });
-      EXPECT_TRUE(reading.has_value())
-          << "no digits in 16-pixel cells filling the window's buffer pixels at scale 2";
-    });
+    AtScale(
+        "2", "1280x1024", c, [](const Program&) {},
+        [&](const Program& program) {
+          // Tiled on the output of 1280 x 1024 buffer pixels, at most half that in layout pixels.
+          const auto view = wayland_e2e::WaitForSwayView(
+              [&](const wayland_e2e::View& each) {
+                return each.pid == program.Pid() && each.width <= 640 && each.height <= 512;
+              },
+              3000ms);
+          ASSERT_TRUE(view.has_value()) << "sway did not lay the window out at scale 2";
+          const auto reading = WaitForDigits(5000ms, [&](const wayland_e2e::Reading& each) {
+            return each.width == 2 * view->width && each.height == 2 * view->height;
+          });
+          EXPECT_TRUE(reading.has_value())
+              << "no digits in 16-pixel cells filling the window's buffer pixels at scale 2"
+              << ScreenNow();
+        });
   }
 }
 
@@ -360,22 +383,35 @@ TEST_F(WaylandScaleTest, AtScaleOneAndAHalfTheDigitsStayInBufferPixels) {
   }
   if (!OnSway()) GTEST_SKIP() << "weston's scale is a whole number fixed at its start";
   for (const ScaleCase& c : kScaleCases) {
-    AtScale("1.5", c, [&](const Program& program) {
-      // Floated, the window takes its own size: the form's 604 x 422 layout pixels, which at
-      // 144 DPI are 906 x 633 buffer pixels.
-      ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] floating enable"),
-                0);
-      const auto view = wayland_e2e::WaitForSwayView(
+    // An output whose size in layout pixels is whole at 1.5 (852 x 680), so that the
+    // screenshot needs no resampling (grim's image is the layout's size times the scale).
+    // Floated, the window keeps its own size: the form's 604 x 422 layout pixels, which at
+    // 144 DPI are 906 x 633 buffer pixels. (Floated before the change: floated just after it, a
+    // configure for the tiled size could follow the one for the floated size.)
+    const auto atOwnSize = [&](const Program& program) {
+      return wayland_e2e::WaitForSwayView(
           [&](const wayland_e2e::View& each) {
             return each.pid == program.Pid() && each.width == 604 && each.height == 422;
           },
           3000ms);
-      ASSERT_TRUE(view.has_value()) << "sway did not float the window at its own size";
-      const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
+    };
+    const auto floated = [&](const Program& program) {
+      ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] floating enable"),
+                0);
+      ASSERT_TRUE(atOwnSize(program).has_value()) << "sway did not float the window at its size";
+    };
+    AtScale("1.5", "1278x1020", c, floated, [&](const Program& program) {
+      ASSERT_TRUE(atOwnSize(program).has_value()) << "the window lost its size at scale 1.5";
+      // Centred again: sway keeps a floating window's place in layout pixels, partly off the
+      // output that the new scale made smaller.
+      ASSERT_EQ(
+          wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] move position center"), 0);
+      const auto reading = WaitForDigits(5000ms, [&](const wayland_e2e::Reading& each) {
         return each.width == 906 && each.height == 633;
       });
       EXPECT_TRUE(reading.has_value())
-          << "no digits in 16-pixel cells filling 906 x 633 buffer pixels at scale 1.5";
+          << "no digits in 16-pixel cells filling 906 x 633 buffer pixels at scale 1.5"
+          << ScreenNow();
     });
   }
 }
