@@ -62,16 +62,17 @@ struct WindowRecord {
   wl_surface* surface = nullptr;
   wl_subsurface* subsurface = nullptr;
   wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;
+  std::vector<wl_output*> outputs;  // the surface is on these
   // Top-level windows only.
   libdecor_frame* frame = nullptr;  // while shown
   bool configured = false;
-  bool active = false;  // the compositor's keyboard focus and activation
-  wp_fractional_scale_v1* fractional = nullptr;
-  double preferredScale = 0;        // the compositor's fractional scale; 0 while it sent none
-  std::vector<wl_output*> outputs;  // the surface is on these
-  double scale = 1;                 // in force
-  RECT suggested{};                 // WM_DPICHANGED's rectangle, valid during the call
-  wl_buffer* face = nullptr;        // what the surface shows where no child draws
+  bool active = false;        // the compositor's keyboard focus and activation
+  double preferredScale = 0;  // the compositor's latest fractional scale for any surface of the
+                              // window; 0 while it sent none
+  double scale = 1;           // in force
+  RECT suggested{};           // WM_DPICHANGED's rectangle, valid during the call
+  wl_buffer* face = nullptr;  // what the surface shows where no child draws
   DeviceContext dc;
   HDC hdc = nullptr;
 };
@@ -258,13 +259,26 @@ void PlaceChild(WindowRecord* child) {
 
 // --- Scale.
 
+// The outputs that the window's surfaces are on, its subsurfaces' included: a compositor that
+// tracks what is seen (wlroots' scene) has the top-level surface on no output once the control's
+// opaque subsurface covers it.
+std::vector<wl_output*> OutputsOf(HWND window) {
+  std::vector<HWND> subtree;
+  CollectSubtree(window, &subtree);
+  std::vector<wl_output*> outputs;
+  for (HWND each : subtree)
+    if (const WindowRecord* record = Lookup(each))
+      outputs.insert(outputs.end(), record->outputs.begin(), record->outputs.end());
+  return outputs;
+}
+
 double ComputeScale(const WindowRecord* record) {
   if (record->preferredScale > 0) return record->preferredScale;
   const Globals& g = TheGlobals();
+  const std::vector<wl_output*> on = OutputsOf(record->handle);
   int scale = 0;
   for (const Output* output : g.outputs) {
-    if (std::find(record->outputs.begin(), record->outputs.end(), output->output) !=
-        record->outputs.end())
+    if (std::find(on.begin(), on.end(), output->output) != on.end())
       scale = std::max(scale, output->scale);
   }
   if (scale == 0 && !g.outputs.empty()) scale = g.outputs.front()->scale;
@@ -302,13 +316,13 @@ void OnSurfaceEnter(void* data, wl_surface*, wl_output* output) {
   auto* record = Lookup(static_cast<HWND>(data));
   if (record == nullptr) return;
   record->outputs.push_back(output);
-  UpdateScale(record);
+  if (WindowRecord* top = TopLevelOf(record)) UpdateScale(top);
 }
 void OnSurfaceLeave(void* data, wl_surface*, wl_output* output) {
   auto* record = Lookup(static_cast<HWND>(data));
   if (record == nullptr) return;
   std::erase(record->outputs, output);
-  UpdateScale(record);
+  if (WindowRecord* top = TopLevelOf(record)) UpdateScale(top);
 }
 // Filled by member: newer libwayland (Debian 13's) adds the preferred-scale events of
 // wl_surface version 6, which a compositor bound at version 4 never sends.
@@ -320,11 +334,13 @@ wl_surface_listener SurfaceListener() {
 }
 const wl_surface_listener kSurfaceListener = SurfaceListener();
 
+// Asked for every surface of a window, since only the ones seen hear of a change (the covered
+// top-level surface does not): the latest that any of them heard is the window's.
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
-  auto* record = Lookup(static_cast<HWND>(data));
-  if (record == nullptr || scale120 == 0) return;
-  record->preferredScale = scale120 / 120.0;
-  UpdateScale(record);
+  WindowRecord* top = TopLevelOf(Lookup(static_cast<HWND>(data)));
+  if (top == nullptr || scale120 == 0) return;
+  top->preferredScale = scale120 / 120.0;
+  UpdateScale(top);
 }
 const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
 
@@ -907,16 +923,16 @@ HWND WaylandBackend::CreateWindowEx(const WindowCreateParams& params) {
     wl_surface_set_opaque_region(surface, opaque);
     wl_region_destroy(opaque);
   }
+  wl_surface_add_listener(surface, &kSurfaceListener, window->handle);
+  if (g.fractionalScale != nullptr && g.viewporter != nullptr) {
+    window->fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScale, surface);
+    wp_fractional_scale_v1_add_listener(window->fractional, &kFractionalListener, window->handle);
+  }
   if (parent != nullptr) {
     window->subsurface = wl_subcompositor_get_subsurface(g.subcompositor, surface, parent->surface);
     wl_subsurface_set_desync(window->subsurface);
   } else {
-    wl_surface_add_listener(surface, &kSurfaceListener, window->handle);
-    if (g.fractionalScale != nullptr && g.viewporter != nullptr) {
-      window->fractional =
-          wp_fractional_scale_manager_v1_get_fractional_scale(g.fractionalScale, surface);
-      wp_fractional_scale_v1_add_listener(window->fractional, &kFractionalListener, window->handle);
-    }
     window->scale = ComputeScale(window);
   }
   window->dc.owner = window->handle;

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <array>
@@ -104,6 +105,28 @@ int Sway(const std::string& command) {
   int status = 0;
   Output("swaymsg -q '" + command + "'", &status);
   return status;
+}
+
+std::optional<bool> Offers(const std::string& interface) {
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return std::nullopt;
+  struct Search {
+    std::string wanted;
+    bool found = false;
+  } search{interface};
+  static const wl_registry_listener kListener = {
+      [](void* data, wl_registry*, std::uint32_t, const char* name, std::uint32_t) {
+        auto* each = static_cast<Search*>(data);
+        if (each->wanted == name) each->found = true;
+      },
+      [](void*, wl_registry*, std::uint32_t) {}};
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kListener, &search);
+  const bool answered = wl_display_roundtrip(display) >= 0;
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  if (!answered) return std::nullopt;
+  return search.found;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // What the Wayland end-to-end tests see of the compositor that scripts/with_wayland.sh started:
-// the windows and their titles (sway's IPC; weston's protocol dump), screenshots (grim; weston's
-// screenshooter), the block digits found in one, and a second, private compositor for a test that
-// kills it.
+// the windows and their titles (sway's IPC; weston's protocol dump), the globals it offers,
+// screenshots (grim; weston's screenshooter), the block digits found in one, and a second,
+// private compositor for a test that kills it.
 #pragma once
 
 #include <sys/types.h>
@@ -39,6 +39,10 @@ std::optional<View> WaitForSwayView(const std::function<bool(const View&)>& matc
                                     std::chrono::milliseconds limit);
 // swaymsg with the given command; its exit status.
 int Sway(const std::string& command);
+
+// Whether the compositor under test offers the global named (a connection of the test's own);
+// nullopt when it cannot be asked.
+std::optional<bool> Offers(const std::string& interface);
 
 // Every title that clients gave their toplevels on weston, in order, from the protocol dump of a
 // weston-debug started with the object (weston runs with --debug).

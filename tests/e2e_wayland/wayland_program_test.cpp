@@ -146,6 +146,17 @@ class WaylandProgramTest : public ::testing::Test {
     }
   }
 
+  // What the screen shows now, for a failure's message.
+  std::string ScreenNow() {
+    const wayland_e2e::Image image = wayland_e2e::Screenshot(compositor);
+    const auto reading = wayland_e2e::FindDigits(image);
+    std::string seen = "; the screen (" + std::to_string(image.width) + "x" +
+                       std::to_string(image.height) + ") shows ";
+    if (!reading) return seen + "no control with digits";
+    return seen + "digits in a control of " + std::to_string(reading->width) + "x" +
+           std::to_string(reading->height);
+  }
+
   Compositor compositor = Compositor::kSway;
   std::optional<wayland_e2e::WestonTitles> titles;
 };
@@ -296,47 +307,112 @@ TEST_F(WaylandProgramTest, OnAHiddenWorkspaceTheLoopGoesOn) {
   CloseAndExpectStatusZero(program);
 }
 
-// The desktop's scale: buffer pixels at its scale, 16-pixel digit cells, the control the size
-// of the window in buffer pixels; a change while running arrives and is followed.
-TEST_F(WaylandProgramTest, AtScaleTwoTheDigitsStayInBufferPixels) {
-  if (!OnSway()) GTEST_SKIP() << "weston's scale is fixed at its start (the _scale2 run)";
-  struct Case {
-    const char* name;
-    bool changedWhileRunning;
-  } cases[] = {{"started at scale 2", false}, {"scale changed to 2 while running", true}};
-  struct ScaleBack {
-    ~ScaleBack() { EXPECT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 1"), 0); }
-  } scaleBack;
-  for (const Case& c : cases) {
+// The desktop's scale, set on sway's output: the control in buffer pixels at that scale with the
+// digits in 16-pixel cells, whether the program started at it or it changed while the program ran
+// (the window then takes WM_DPICHANGED and buffers of the new size). Each case leaves scale 1.
+struct ScaleCase {
+  const char* name;
+  bool changedWhileRunning;
+};
+constexpr ScaleCase kScaleCases[] = {{"started at the scale", false},
+                                     {"scale changed while running", true}};
+
+class WaylandScaleTest : public WaylandProgramTest {
+ protected:
+  // Runs the program at sway's output scale `scale` (set before it starts, or once it shows its
+  // digits at scale 1) on an output of `size` buffer pixels, has `arrange` place its window
+  // before any change, has `check` look at it, and closes it. The output is then as
+  // with_wayland.sh made it.
+  void AtScale(const std::string& scale, const std::string& size, const ScaleCase& c,
+               const std::function<void(const Program&)>& arrange,
+               const std::function<void(const Program&)>& check) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(wayland_e2e::Sway(c.changedWhileRunning ? "output HEADLESS-1 scale 1"
-                                                      : "output HEADLESS-1 scale 2"),
-              0);
-    // Known gap, open: sway 1.8 on offers fractional scales, and a change while running that
-    // arrives as a preferred fractional scale is not followed yet (Debian 13's sway 1.10). The
-    // integer-scale path (Debian 12's sway 1.7) is checked.
-    if (c.changedWhileRunning &&
-        wayland_e2e::Output("sway --version").rfind("sway version 1.7", 0) != 0)
-      GTEST_SKIP() << "a scale change through fractional scale is not followed yet";
+    struct OutputBack {
+      ~OutputBack() {
+        EXPECT_EQ(wayland_e2e::Sway("output HEADLESS-1 mode 1280x1024@60Hz scale 1"), 0);
+      }
+    } outputBack;
+    const std::string output = "output HEADLESS-1 mode " + size + "@60Hz scale ";
+    ASSERT_EQ(wayland_e2e::Sway(output + (c.changedWhileRunning ? "1" : scale)), 0);
     Program program;
     ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
-    ASSERT_TRUE(WaitForDigits().has_value()) << "no digits before the change";
+    // Drawing by then: its loop has shown a rate.
+    WaitForTitle(program, 2500ms, [](const std::string& title) { return !!RateOf(title); });
+    arrange(program);
+    if (HasFatalFailure()) return;
     if (c.changedWhileRunning) {
-      ASSERT_EQ(wayland_e2e::Sway("output HEADLESS-1 scale 2"), 0);
+      ASSERT_TRUE(WaitForDigits().has_value()) << "no digits before the change";
+      ASSERT_EQ(wayland_e2e::Sway(output + scale), 0);
     }
-    // Tiled on the output of 1280 x 1024 buffer pixels, at most half that in layout pixels.
-    const auto view = wayland_e2e::WaitForSwayView(
-        [&](const wayland_e2e::View& each) {
-          return each.pid == program.Pid() && each.width <= 640 && each.height <= 512;
-        },
-        3000ms);
-    ASSERT_TRUE(view.has_value()) << "sway did not lay the window out at scale 2";
-    const auto reading = WaitForDigits(3000ms, [&](const wayland_e2e::Reading& each) {
-      return each.width == 2 * view->width && each.height == 2 * view->height;
-    });
-    EXPECT_TRUE(reading.has_value())
-        << "no digits in 16-pixel cells filling the window's buffer pixels at scale 2";
+    check(program);
     CloseAndExpectStatusZero(program);
+  }
+};
+
+TEST_F(WaylandScaleTest, AtScaleTwoTheDigitsStayInBufferPixels) {
+  if (!OnSway()) GTEST_SKIP() << "weston's scale is fixed at its start (the _scale2 run)";
+  for (const ScaleCase& c : kScaleCases) {
+    AtScale(
+        "2", "1280x1024", c, [](const Program&) {},
+        [&](const Program& program) {
+          // Tiled on the output of 1280 x 1024 buffer pixels, at most half that in layout pixels.
+          const auto view = wayland_e2e::WaitForSwayView(
+              [&](const wayland_e2e::View& each) {
+                return each.pid == program.Pid() && each.width <= 640 && each.height <= 512;
+              },
+              3000ms);
+          ASSERT_TRUE(view.has_value()) << "sway did not lay the window out at scale 2";
+          const auto reading = WaitForDigits(5000ms, [&](const wayland_e2e::Reading& each) {
+            return each.width == 2 * view->width && each.height == 2 * view->height;
+          });
+          EXPECT_TRUE(reading.has_value())
+              << "no digits in 16-pixel cells filling the window's buffer pixels at scale 2"
+              << ScreenNow();
+        });
+  }
+}
+
+// A fractional scale reaches a client only through wp_fractional_scale_v1; a compositor without
+// it (sway 1.7, weston) gives the next whole scale and shrinks the buffers itself.
+TEST_F(WaylandScaleTest, AtScaleOneAndAHalfTheDigitsStayInBufferPixels) {
+  const std::optional<bool> fractional = wayland_e2e::Offers("wp_fractional_scale_manager_v1");
+  ASSERT_TRUE(fractional.has_value()) << "the compositor did not answer";
+  if (!*fractional) {
+    GTEST_SKIP() << wayland_e2e::Name(compositor)
+                 << " offers no fractional scale (wp_fractional_scale_manager_v1)";
+  }
+  if (!OnSway()) GTEST_SKIP() << "weston's scale is a whole number fixed at its start";
+  for (const ScaleCase& c : kScaleCases) {
+    // An output whose size in layout pixels is whole at 1.5 (852 x 680), so that the
+    // screenshot needs no resampling (grim's image is the layout's size times the scale).
+    // Floated, the window keeps its own size: the form's 604 x 422 layout pixels, which at
+    // 144 DPI are 906 x 633 buffer pixels. (Floated before the change: floated just after it, a
+    // configure for the tiled size could follow the one for the floated size.)
+    const auto atOwnSize = [&](const Program& program) {
+      return wayland_e2e::WaitForSwayView(
+          [&](const wayland_e2e::View& each) {
+            return each.pid == program.Pid() && each.width == 604 && each.height == 422;
+          },
+          3000ms);
+    };
+    const auto floated = [&](const Program& program) {
+      ASSERT_EQ(wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] floating enable"),
+                0);
+      ASSERT_TRUE(atOwnSize(program).has_value()) << "sway did not float the window at its size";
+    };
+    AtScale("1.5", "1278x1020", c, floated, [&](const Program& program) {
+      ASSERT_TRUE(atOwnSize(program).has_value()) << "the window lost its size at scale 1.5";
+      // Centred again: sway keeps a floating window's place in layout pixels, partly off the
+      // output that the new scale made smaller.
+      ASSERT_EQ(
+          wayland_e2e::Sway("[pid=" + std::to_string(program.Pid()) + "] move position center"), 0);
+      const auto reading = WaitForDigits(5000ms, [&](const wayland_e2e::Reading& each) {
+        return each.width == 906 && each.height == 633;
+      });
+      EXPECT_TRUE(reading.has_value())
+          << "no digits in 16-pixel cells filling 906 x 633 buffer pixels at scale 1.5"
+          << ScreenNow();
+    });
   }
 }
 
