@@ -186,10 +186,11 @@ TEST_F(WaylandProgramTest, TitleAppIdAndARatePacedByTheCompositor) {
   const int median = rates[rates.size() / 2];
   if (OnSway()) {
     // One frame a callback: a rate near 60, never above it. On a busy 2-core machine sway's own
-    // callbacks come 17.7-19.2 ms apart (52-56 a second), so the floor is three quarters of the
-    // refresh: a program that waited for two callbacks a frame (30) still fails, as does one
-    // that is not paced at all.
-    EXPECT_GE(median, 45) << "sway's 60 Hz output";
+    // callbacks come late (17.7-19.2 ms apart, and 41 a second was seen while a sanitizer build
+    // took both cores), so the floor sits between that and the 30 of a program that waits for
+    // two callbacks a frame; one that is not paced at all fails the ceiling. The rate itself is
+    // measured against a bare loop in the benchmark.
+    EXPECT_GE(median, 37) << "sway's 60 Hz output";
     EXPECT_LE(median, 63) << "sway's 60 Hz output";
   } else if (wayland_e2e::Output("weston --version").rfind("weston 10.", 0) == 0) {
     EXPECT_GE(median, 35) << "weston 10's repaint timer";
