@@ -508,7 +508,7 @@ TEST_F(WaylandProgramTest, WithoutAnEglDriverTheControlReportsInTwoBoxes) {
       const auto now = BoxOf(program, 0ms);
       stays = now && BoxFault(wayland_e2e::Screenshot(compositor), *now, text).empty();
     }
-    EXPECT_FALSE(stays) << "the box stayed after Return";
+    ASSERT_FALSE(stays) << "the box stayed after Return";
   }
   // The report done, the form is shown and the program goes on until it is closed.
   ASSERT_TRUE(ViewOf(program).has_value()) << "no form after the report: " << Said(program);
