@@ -90,6 +90,7 @@ void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
     g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (which == wl_seat_interface.name && g.seat == nullptr) {
     g.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    ListenToSeat();
   } else if (which == xdg_wm_base_interface.name) {
     g.wmBase = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 2);
     xdg_wm_base_add_listener(g.wmBase, &kWmBaseListener, nullptr);

@@ -145,10 +145,14 @@ DeviceContext* UsableDeviceContext(HDC dc) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (Egl() == EGL_NO_DISPLAY) {
+  // Without the connection the device context is gone, as X11's is without its display. With it
+  // but without an EGL display (no driver), there is simply no pixel format, as on an X display
+  // without GLX: the calls then fail with ERROR_INVALID_PIXEL_FORMAT, so the reports read the same.
+  if (Connection() == nullptr) {
     ::SetLastError(ERROR_DC_NOT_FOUND);
     return nullptr;
   }
+  Egl();
   return context;
 }
 

@@ -107,6 +107,11 @@ double ScaleOf(HWND window);
 // An output's scale may have changed: every top-level window takes its scale again.
 void RescaleWindows();
 
+// Listens to the seat's capabilities; called as soon as the seat is bound, since its first ones
+// come with the bind's round trip and an event for an object without a listener is dropped: a
+// keyboard and pointer there from the start would otherwise never be taken.
+void ListenToSeat();
+
 // True while a WM_QUIT waits in the program's queue.
 bool QuitQueued();
 

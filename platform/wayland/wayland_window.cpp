@@ -793,12 +793,17 @@ void OnCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
 void OnSeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
 
+}  // namespace
+
 void ListenToSeat() {
   State& state = TheState();
-  if (state.seatListening) return;
+  wl_seat* seat = TheGlobals().seat;
+  if (state.seatListening || seat == nullptr) return;
   state.seatListening = true;
-  if (wl_seat* seat = TheGlobals().seat) wl_seat_add_listener(seat, &kSeatListener, nullptr);
+  wl_seat_add_listener(seat, &kSeatListener, nullptr);
 }
+
+namespace {
 
 bool LostConnectionQuitPending() {
   return ConnectionLost() && !TheState().quitForLostConnection;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,10 @@
 #include <vector>
 
 #include "digit_table.h"
+
+// After the standard headers: GLib defines TRUE and FALSE as macros.
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 extern char** environ;
 
@@ -330,6 +335,129 @@ std::optional<Reading> WaitForDigits(Compositor compositor, std::chrono::millise
     std::this_thread::sleep_for(50ms);
   } while (Clock::now() < end);
   return std::nullopt;
+}
+
+namespace {
+
+// A line drawn as the boxes draw it, with room around it, and the place of its ink (the pixels
+// that are not the background).
+struct Rendered {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  Area ink;
+};
+
+Rendered Render(const std::string& text, std::uint32_t background) {
+  constexpr int kPad = 16;
+  Rendered line;
+  // As the box: the layout made on a context of its own, then set to the target's.
+  cairo_surface_t* measure = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* measuring = cairo_create(measure);
+  PangoLayout* layout = pango_cairo_create_layout(measuring);
+  PangoFontDescription* font = pango_font_description_from_string("Sans 10");
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  line.width = width + 2 * kPad;
+  line.height = height + 2 * kPad;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, line.width, line.height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, ((background >> 16) & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
+                       (background & 0xFF) / 255.0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  pango_cairo_update_layout(cr, layout);
+  cairo_move_to(cr, kPad, kPad);
+  pango_cairo_show_layout(cr, layout);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int left = line.width, top = line.height, right = -1, bottom = -1;
+  for (int y = 0; y < line.height; ++y)
+    for (int x = 0; x < line.width; ++x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, 4);
+      pixel &= 0xFFFFFF;
+      line.pixels.push_back(pixel);
+      if (pixel == background) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (right >= 0) line.ink = Area{left, top, right - left + 1, bottom - top + 1};
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  g_object_unref(layout);
+  cairo_destroy(measuring);
+  cairo_surface_destroy(measure);
+  return line;
+}
+
+}  // namespace
+
+std::optional<Area> FindText(const Image& image, const std::string& text, std::uint32_t background,
+                             Area area) {
+  // Background for this far around the ink: another character on the line or a line close
+  // above or below would be drawn there.
+  constexpr int kAcross = 8, kAbove = 3;
+  const Rendered line = Render(text, background);
+  if (line.ink.width == 0 || image.rgb.empty()) return std::nullopt;
+  if (area.width == 0) area = Area{0, 0, image.width, image.height};
+  const int left = std::max(area.x, 0), top = std::max(area.y, 0);
+  const int right = std::min(area.x + area.width, image.width);
+  const int bottom = std::min(area.y + area.height, image.height);
+  const int spanX = line.ink.width + 2 * kAcross, spanY = line.ink.height + 2 * kAbove;
+  const int fromX = line.ink.x - kAcross, fromY = line.ink.y - kAbove;
+  auto rendered = [&](int x, int y) {
+    return line.pixels[static_cast<std::size_t>(fromY + y) * line.width + (fromX + x)];
+  };
+  // The first pixel of ink, compared first.
+  int firstX = 0;
+  while (rendered(kAcross + firstX, kAbove) == background) ++firstX;
+  const std::uint32_t first = rendered(kAcross + firstX, kAbove);
+  for (int y = top; y + spanY <= bottom; ++y)
+    for (int x = left; x + spanX <= right; ++x) {
+      if (image.At(x + kAcross + firstX, y + kAbove) != first) continue;
+      bool same = true;
+      for (int dy = 0; dy < spanY && same; ++dy)
+        for (int dx = 0; dx < spanX && same; ++dx)
+          same = image.At(x + dx, y + dy) == rendered(dx, dy);
+      if (same) return Area{x + kAcross, y + kAbove, line.ink.width, line.ink.height};
+    }
+  return std::nullopt;
+}
+
+VirtualKeyboard::VirtualKeyboard() {
+  // Its keyboard stays on the seat while it sleeps.
+  holder_ = Spawn({"wtype", "-s", "600000"}, -1);
+  const auto end = Clock::now() + 5s;
+  while (holder_ > 0 && Clock::now() < end) {
+    if (Output("swaymsg -r -t get_inputs").find("\"keyboard\"") != std::string::npos) return;
+    std::this_thread::sleep_for(50ms);
+  }
+  if (holder_ > 0) {
+    kill(holder_, SIGTERM);
+    waitpid(holder_, nullptr, 0);
+  }
+  holder_ = -1;
+}
+
+VirtualKeyboard::~VirtualKeyboard() {
+  if (holder_ > 0) {
+    kill(holder_, SIGTERM);
+    waitpid(holder_, nullptr, 0);
+  }
+}
+
+int VirtualKeyboard::Type(const std::string& key) {
+  const pid_t pid = Spawn({"wtype", "-k", key}, -1);
+  int raw = 0;
+  if (pid <= 0 || waitpid(pid, &raw, 0) != pid) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 PrivateCompositor::PrivateCompositor(Compositor compositor) {

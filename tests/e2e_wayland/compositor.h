@@ -88,6 +88,34 @@ std::optional<Reading> WaitForDigits(
     Compositor compositor, std::chrono::milliseconds limit,
     const std::function<bool(const Reading&)>& wanted = [](const Reading&) { return true; });
 
+// A line of text as the program's message boxes draw it (pango's "Sans 10" in black, on the
+// `background` given, at scale 1), found in the screenshot by its exact pixels within `area`
+// (x, y, width, height; the whole image when empty), with nothing else drawn for a few pixels
+// around it. The place of its ink.
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+constexpr std::uint32_t kBoxBackground = 0xF0F0F0;
+std::optional<Area> FindText(const Image& image, const std::string& text,
+                             std::uint32_t background = kBoxBackground, Area area = {});
+
+// A virtual keyboard on sway (wtype): one kept on the seat while the object lives, so that a
+// client has its keyboard before the first key comes; Type presses and releases a key (an xkb
+// name such as Return) on the focused window.
+class VirtualKeyboard {
+ public:
+  VirtualKeyboard();
+  ~VirtualKeyboard();
+  VirtualKeyboard(const VirtualKeyboard&) = delete;
+  VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
+  bool Started() const { return holder_ > 0; }
+  // wtype's exit status.
+  int Type(const std::string& key);
+
+ private:
+  pid_t holder_ = -1;
+};
+
 // A compositor of the test's own (scripts/with_wayland.sh, as the test program's), for a test
 // that ends it.
 class PrivateCompositor {

@@ -1,7 +1,7 @@
 // The real executable on a headless Wayland compositor (sway or weston, started for this program
 // by scripts/with_wayland.sh): the window's title and app_id as the compositor has them, the rate
 // paced by the compositor's frames, the digits in a screenshot, resizing, scale, a hidden
-// workspace, closing, and the compositor going away.
+// workspace, closing, the control's failure report in two boxes, and the compositor going away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "compositor.h"
 #include "e2e_support.h"
+#include "platform/x11/x11_messagebox_layout.h"
 #include "tallivox_version.h"
 
 namespace {
@@ -415,6 +416,106 @@ TEST_F(WaylandScaleTest, AtScaleOneAndAHalfTheDigitsStayInBufferPixels) {
           << ScreenNow();
     });
   }
+}
+
+// Without an EGL driver (libglvnd given no vendor: the Wayland side's display without GLX) the
+// control finds no pixel format and reports it in two boxes, one after the other, with the texts
+// of X11 and Windows; the program then goes on. The title is the compositor's, the text is read
+// from the screen. Only sway has a seat to dismiss a box with; on weston the first one is read.
+const std::vector<std::string> kWithoutEgl = {"__EGL_VENDOR_LIBRARY_FILENAMES="};
+const std::string kBoxTitle = "Tallivox";
+
+// A box of the program's on sway.
+std::optional<wayland_e2e::View> BoxOf(const Program& program, std::chrono::milliseconds limit) {
+  return wayland_e2e::WaitForSwayView(
+      [&](const wayland_e2e::View& view) {
+        return view.pid == program.Pid() && view.title.rfind(kCaption, 0) != 0;
+      },
+      limit);
+}
+
+// What is wrong with the box on the screen, if anything: it must show the one line of text given
+// and, apart from it, only its OK button.
+std::string BoxFault(const wayland_e2e::Image& image, const wayland_e2e::View& box,
+                     const std::string& text) {
+  using wayland_e2e::Area;
+  const Area inside{box.x, box.y, box.width, box.height};
+  const auto line = wayland_e2e::FindText(image, text, wayland_e2e::kBoxBackground, inside);
+  if (!line) return "no \"" + text + "\" in the box";
+  // Everything else that is not the box's grey.
+  int left = box.x + box.width, top = box.y + box.height, right = -1, bottom = -1;
+  for (int y = box.y; y < box.y + box.height; ++y)
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      const bool inLine =
+          x >= line->x && x < line->x + line->width && y >= line->y && y < line->y + line->height;
+      if (inLine || image.At(x, y) == wayland_e2e::kBoxBackground) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  const Area rest{left, top, right - left + 1, bottom - top + 1};
+  if (right < 0) return "no button";
+  if (rest.width > platform::x11::kMessageBoxButtonWidth ||
+      rest.height > platform::x11::kMessageBoxButtonHeight || rest.y <= line->y + line->height)
+    return "more than the text and a button: " + std::to_string(rest.width) + "x" +
+           std::to_string(rest.height) + " at " + std::to_string(rest.x - box.x) + "," +
+           std::to_string(rest.y - box.y) + " in the box";
+  if (!wayland_e2e::FindText(image, "OK", 0xFAFAFA, rest)) return "no OK on the button";
+  return "";
+}
+
+TEST_F(WaylandProgramTest, WithoutAnEglDriverTheControlReportsInTwoBoxes) {
+  const std::string texts[] = {"ChoosePixelFormat failed.", "GetLastError: 2000"};
+  if (!OnSway()) {
+    Program program(kWithoutEgl);
+    ASSERT_EQ(WaitForTitle(program, 5000ms, [](const std::string& t) { return t == kBoxTitle; }),
+              kBoxTitle)
+        << "no box titled " << kBoxTitle << "; the program said: " << Said(program);
+    std::optional<wayland_e2e::Area> line;
+    const auto end = Clock::now() + 5s;
+    while (!line && Clock::now() < end)
+      line = wayland_e2e::FindText(wayland_e2e::Screenshot(compositor), texts[0]);
+    EXPECT_TRUE(line.has_value()) << "no \"" << texts[0] << "\" on the screen";
+    EXPECT_TRUE(program.Running()) << Said(program);
+    return;
+  }
+  wayland_e2e::VirtualKeyboard keyboard;
+  ASSERT_TRUE(keyboard.Started()) << "no virtual keyboard (wtype) on sway's seat";
+  Program program(kWithoutEgl);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    // The box shown with its title, and alone: the one before it is gone.
+    std::optional<wayland_e2e::View> box;
+    std::string fault = "no box";
+    const auto end = Clock::now() + 5s;
+    while (!fault.empty() && Clock::now() < end) {
+      box = BoxOf(program, 1000ms);
+      if (box) fault = BoxFault(wayland_e2e::Screenshot(compositor), *box, text);
+    }
+    ASSERT_TRUE(box.has_value()) << "no box; the program said: " << Said(program);
+    EXPECT_EQ(box->title, kBoxTitle);
+    EXPECT_EQ(box->shell, "xdg_shell");
+    ASSERT_EQ(fault, "");
+    int boxes = 0;
+    for (const auto& view : wayland_e2e::SwayViews())
+      boxes += view.pid == program.Pid() && view.title.rfind(kCaption, 0) != 0 ? 1 : 0;
+    EXPECT_EQ(boxes, 1) << "more than one box at a time";
+    ASSERT_EQ(keyboard.Type("Return"), 0);
+    // Taken by the key: this box goes (the next one shows other text).
+    bool stays = true;
+    const auto gone = Clock::now() + 3s;
+    while (stays && Clock::now() < gone) {
+      const auto now = BoxOf(program, 0ms);
+      stays = now && BoxFault(wayland_e2e::Screenshot(compositor), *now, text).empty();
+    }
+    ASSERT_FALSE(stays) << "the box stayed after Return";
+  }
+  // The report done, the form is shown and the program goes on until it is closed.
+  ASSERT_TRUE(ViewOf(program).has_value()) << "no form after the report: " << Said(program);
+  EXPECT_FALSE(BoxOf(program, 500ms).has_value()) << "a box after the two of the report";
+  EXPECT_TRUE(program.Running());
+  CloseAndExpectStatusZero(program);
 }
 
 // The compositor gone mid-run ends the program promptly, with one line and status 1, as a lost
