@@ -764,6 +764,23 @@ void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                                 OnKey,    OnModifiers,     OnRepeatInfo};
 
+// A device the seat lost is released where the seat can say so (version 3 on), so that the
+// compositor frees its side too; older seats only know the client's destroy.
+void ReleasePointer(wl_pointer* pointer) {
+  if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+    wl_pointer_release(pointer);
+  } else {
+    wl_pointer_destroy(pointer);
+  }
+}
+void ReleaseKeyboard(wl_keyboard* keyboard) {
+  if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+    wl_keyboard_release(keyboard);
+  } else {
+    wl_keyboard_destroy(keyboard);
+  }
+}
+
 void OnCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
   Seat& ours = TheState().seat;
   const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
@@ -776,7 +793,7 @@ void OnCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
     if (ours.cursorShape != nullptr) wp_cursor_shape_device_v1_destroy(ours.cursorShape);
     ours.cursorShape = nullptr;
 #endif
-    wl_pointer_destroy(ours.pointer);
+    ReleasePointer(ours.pointer);
     ours.pointer = nullptr;
     ours.pointerSurface = nullptr;
   }
@@ -784,7 +801,7 @@ void OnCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
     ours.keyboard = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(ours.keyboard, &kKeyboardListener, nullptr);
   } else if (!keyboard && ours.keyboard != nullptr) {
-    wl_keyboard_destroy(ours.keyboard);
+    ReleaseKeyboard(ours.keyboard);
     ours.keyboard = nullptr;
     ours.keyboardSurface = nullptr;
   }
