@@ -30,6 +30,10 @@ class BackendUnderTest {
   virtual bool LastBoxOwnedBy(HWND window) const = 0;
   // False where the window system does not tell who owns a box (sway's IPC shows no parents).
   virtual bool TellsBoxOwner() const { return true; }
+  // False where the test cannot stand in for the user at all: no pointer, no keys, no close
+  // request (weston's headless output has no seat, and weston has no IPC). The cases that need
+  // the user then skip; the rest still run.
+  virtual bool ActsAsTheUser() const { return true; }
   // Asked on the test's thread, called from any other: makes the test thread's WaitMessage
   // return (with a message for `window` that stands for nothing), so that a loop that waits can
   // look at its watchdog. The fake's WaitMessage never waits.

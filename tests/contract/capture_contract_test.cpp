@@ -53,6 +53,8 @@ class CaptureContract : public ::testing::TestWithParam<contract::Factory> {
     under_ = GetParam().make();
     platform::SetBackend(&under_->Backend());
     FrameworkStartUp();
+    // Every case here is the user's press.
+    if (!under_->ActsAsTheUser()) GTEST_SKIP() << "the test cannot be the user here";
   }
   void TearDown() override {
     under_->Finish();

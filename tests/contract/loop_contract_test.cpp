@@ -75,6 +75,7 @@ class LoopContract : public ::testing::TestWithParam<contract::Factory> {
 };
 
 TEST_P(LoopContract, OffersBeforeDispatchWaitsOnlyWhenDoneAndEndsOnTheCloseRequest) {
+  if (!under_->ActsAsTheUser()) GTEST_SKIP() << "the test cannot be the user here";
   TLoopForm* Form = nullptr;
   Application->CreateForm(Form);
   ASSERT_NE(Form, nullptr);

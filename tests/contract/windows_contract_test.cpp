@@ -288,6 +288,7 @@ TEST_P(BackendContract, MoveWindowSetsTheClientSizeAndSendsSizeOnlyWhenItChanges
 // sends WM_CLOSE, so the test looks at what dispatching delivers. The window is shown, as one the
 // user closes is (on Wayland a hidden window is nothing the compositor could close).
 TEST_P(BackendContract, QueueHandsOnTheCloseRequestAndQuitWithoutClosingAnything) {
+  if (!under_->ActsAsTheUser()) GTEST_SKIP() << "the test cannot be the user here";
   HWND top = Create(0, 0, 160, 120);
   ASSERT_NE(top, nullptr);
   Backend().ShowWindow(top, SW_SHOW);
@@ -316,6 +317,7 @@ TEST_P(BackendContract, QueueHandsOnTheCloseRequestAndQuitWithoutClosingAnything
 // pointer ends in one WM_MOUSELEAVE, and the window that took a press gets the release even
 // outside it, and nothing more after that.
 TEST_P(BackendContract, EveryVisitEndsInALeaveAndAPressHoldsThePointerUntilTheRelease) {
+  if (!under_->ActsAsTheUser()) GTEST_SKIP() << "the test cannot be the user here";
   HWND top = Create(40, 40, 160, 120);
   ASSERT_NE(top, nullptr);
   Backend().ShowWindow(top, SW_SHOW);
@@ -379,6 +381,7 @@ TEST_P(BackendContract, AWheelTheChildDoesNotTakeGoesOnToItsParent) {
 }
 
 TEST_P(BackendContract, MessageBoxKeepsTheLastErrorCode) {
+  if (!under_->ActsAsTheUser()) GTEST_SKIP() << "the test cannot be the user here";
   HWND owner = Create(0, 0, 160, 120);
   ASSERT_NE(owner, nullptr);
   for (DWORD code : {ERROR_INVALID_PIXEL_FORMAT, ERROR_SUCCESS, ERROR_INVALID_WINDOW_HANDLE}) {
@@ -394,6 +397,7 @@ TEST_P(BackendContract, MessageBoxKeepsTheLastErrorCode) {
 // A form made but not yet shown (a start-up failure's box comes then) owns no box: the box would
 // go out of sight with it. Once the form is shown it owns the boxes of its children too.
 TEST_P(BackendContract, MessageBoxIsOwnedOnlyByAShownWindow) {
+  if (!under_->ActsAsTheUser()) GTEST_SKIP() << "the test cannot be the user here";
   HWND form = Create(0, 0, 160, 120);
   ASSERT_NE(form, nullptr);
   HWND child = Create(5, 5, 50, 40, form);

@@ -1,6 +1,7 @@
-// The Wayland backend under the contract suite, on the test's headless sway: the user's mouse is a
-// virtual pointer of the test's own (the headless output has no input device, and without one the
-// seat offers no pointer), and the window manager's requests are sway's, asked through its IPC.
+// The Wayland backend under the contract suite, on the test's headless compositor. On sway the
+// user's mouse is a virtual pointer of the test's own (the headless output has no input device,
+// and without one the seat offers no pointer), and the window manager's requests are sway's, asked
+// through its IPC. On weston, which has neither, only the cases that need no user run.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <unistd.h>
@@ -78,10 +79,11 @@ contract::VirtualPointer& Mouse() {
 class WaylandUnderTest : public contract::BackendUnderTest {
  public:
   WaylandUnderTest() {
-    // The compositor places windows: floating, as a desktop's dialogs are, they keep the size the
-    // program gives them, and a point outside them is on the screen.
     std::string problem;
     if (!backend_.Ready(problem)) ADD_FAILURE() << problem;
+    if (!OnSway()) return;
+    // The compositor places windows: floating, as a desktop's dialogs are, they keep the size the
+    // program gives them, and a point outside them is on the screen.
     wayland_e2e::Sway("for_window [pid=" + std::to_string(getpid()) + "] floating enable");
     layout_ = LayoutSize();
     if (!Mouse().Ready()) ADD_FAILURE() << "sway took no virtual pointer: the tests have no mouse";
@@ -92,6 +94,7 @@ class WaylandUnderTest : public contract::BackendUnderTest {
   }
 
   platform::Backend& Backend() override { return backend_; }
+  bool ActsAsTheUser() const override { return OnSway(); }
 
   void RequestClose(HWND window) override {
     std::string title;
@@ -185,6 +188,8 @@ class WaylandUnderTest : public contract::BackendUnderTest {
   struct Point {
     int x, y;
   };
+
+  static bool OnSway() { return wayland_e2e::UnderTest() == wayland_e2e::Compositor::kSway; }
 
   // Point (x, y) of the window's client area (pixels) in sway's layout (logical pixels): the
   // top-level window's content as sway places it, the window's place in it, at its scale.
