@@ -262,7 +262,11 @@ int WaylandBackend::MessageBox(HWND owner, const std::string& text, const std::s
 
   // The compositor places the box (x and y cannot be honoured on Wayland).
   Box box;
-  box.scale = std::max(1, static_cast<int>(std::ceil(owner != nullptr ? ScaleOf(owner) : 1)));
+  // A box with no owner (a start-up failure's) is drawn at the display's scale, so that its text
+  // is as sharp as the form's would be.
+  const double scale =
+      owner != nullptr ? ScaleOf(owner) : GetDisplayDpi(nullptr) / double{USER_DEFAULT_SCREEN_DPI};
+  box.scale = std::max(1, static_cast<int>(std::ceil(scale)));
   int screenWidth = 0;
   GetScreenSize(&screenWidth, nullptr);
   const int maxTextWidth = std::clamp(screenWidth / (2 * box.scale), 200, 640);
