@@ -192,7 +192,7 @@ int ReadNumber(Display* display, Window window) {
     int digit = -1;
     for (int d = 0; d < 10 && digit < 0; ++d) {
       std::string pattern;
-      for (const char* row : harness::kDigitRows[d]) pattern += row;
+      for (const char* const* row : digit_table::kPrintedDigits) pattern += row[d];
       if (pattern == cells) digit = d;
     }
     if (digit < 0) valid = false;

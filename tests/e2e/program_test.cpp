@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "digit_table.h"
 #include "e2e_support.h"
+#include "harness/digit_table.h"
 
 // Xlib's macros (None, Bool, Status) would break the headers above, so it comes last.
 #include <X11/Xatom.h>

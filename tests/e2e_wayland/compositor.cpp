@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "digit_table.h"
+#include "harness/digit_table.h"
 
 // After the standard headers: GLib defines TRUE and FALSE as macros.
 #include <cairo.h>
@@ -66,8 +66,8 @@ std::string Output(const std::string& command, int* status) {
 }
 
 std::vector<View> SwayViews() {
-  const std::string lines = Output("swaymsg -r -t get_tree | " PYTHON3 " " TALLIVOX_SOURCE_DIR
-                                   "/harness/sway_views.py");
+  const std::string lines =
+      Output("swaymsg -r -t get_tree | " PYTHON3 " " TALLIVOX_SOURCE_DIR "/harness/sway_views.py");
   std::vector<View> views;
   std::istringstream in(lines);
   std::string line;

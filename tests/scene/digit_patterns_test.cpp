@@ -1,12 +1,12 @@
-// The ten digit patterns: the program's own against the printed table (tests/support), and the
-// reference loop's separate copy against the program's, cell by cell.
+// The ten digit patterns: the program's own against the printed table (harness/), and the
+// reference loops' quads against that table, cell by cell.
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
+#include <vector>
 
-#include "digit_table.h"
 #include "harness/block_digits.h"
+#include "harness/digit_table.h"
 #include "scene/Unit_TNumberVisualizer.h"
 
 namespace {
@@ -32,20 +32,26 @@ TEST_F(DigitPatternsTest, TheProgramsPatternsAreThePrintedTable) {
           << "digit " << digit << " row " << row;
 }
 
-// The reference loop keeps its own copy so that it shares no code with the program; it must
-// still draw the same cells.
-TEST_F(DigitPatternsTest, TheReferenceLoopsPatternsAreTheProgramsCellByCell) {
+// The reference loops share no code with the program: they draw the printed table's cells as
+// quads of their own, which must land where the program's cells are.
+TEST_F(DigitPatternsTest, TheReferenceLoopsQuadsAreTheProgramsCells) {
   static_assert(harness::kRows == Unit_TNumberVisualizer::kRows);
   static_assert(harness::kColumns == Unit_TNumberVisualizer::kColumns);
-  for (int digit = 0; digit < 10; ++digit)
-    for (int row = 0; row < harness::kRows; ++row) {
-      const std::string reference = harness::kDigitRows[digit][row];
-      const std::string& program = ProgramRow(digit, row);
-      ASSERT_EQ(reference.size(), program.size()) << "digit " << digit << " row " << row;
-      for (std::size_t column = 0; column < program.size(); ++column)
-        EXPECT_EQ(reference[column] == 'O', program[column] == 'O')
-            << "digit " << digit << " row " << row << " column " << column;
-    }
+  for (int digit = 0; digit < 10; ++digit) {
+    // Drawn as the second character at (7, 3), so that both the advance and the origin count.
+    std::vector<std::string> drawn(harness::kRows, std::string(harness::kColumns, ' '));
+    harness::ForEachQuad(10 + digit, 7, 3, [&](int left, int top) {
+      const int column = (left - 7 - harness::kAdvance) / harness::kCell;
+      const int row = (top - 3) / harness::kCell;
+      if (left < 7 + harness::kAdvance) return;  // the leading 1
+      ASSERT_EQ((left - 7) % harness::kCell, 0);
+      ASSERT_EQ((top - 3) % harness::kCell, 0);
+      ASSERT_TRUE(row >= 0 && row < harness::kRows && column >= 0 && column < harness::kColumns);
+      drawn[row][column] = 'O';
+    });
+    for (int row = 0; row < harness::kRows; ++row)
+      EXPECT_EQ(drawn[row], ProgramRow(digit, row)) << "digit " << digit << " row " << row;
+  }
 }
 
 }  // namespace

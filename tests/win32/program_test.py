@@ -173,7 +173,8 @@ def white(pixel):
 def printed_digits():
     """The ten digits as 12 x 11 cells of 16 pixels ("O" white), drawn from (10, 10), 192 pixels
     apart: read from the one printed table the C++ tests use (row by row, digits side by side)."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "digit_table.h")
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness",
+                        "digit_table.h")
     with open(path, encoding="utf-8") as header:
         text = header.read()
     table = text[text.index("kPrintedDigits"):]

@@ -1,6 +1,8 @@
 // The ten block digits as they are printed for the program: row by row, the digits side by side,
-// "O" a white cell of 16 x 16 pixels. The program's patterns are checked against this table, the
-// end-to-end tests read the window with it, and the Windows suite's script parses it from here.
+// "O" a white cell of 16 x 16 pixels, written out apart from the program's own table. The
+// program's patterns are checked against it, the benchmark's reference loops draw it
+// (block_digits.h), the end-to-end tests read the window with it, and the Windows suite's script
+// parses it from here.
 #pragma once
 
 namespace digit_table {
