@@ -56,25 +56,28 @@ inline void PrintRenderer() {
   }
 }
 
-// The frames of one loop and what it prints about them. The caller swaps between Draw() and
-// Swapped(), as its platform does.
+// The frames of one loop and what it prints about them. A frame step is DrawFrame(Number(), ...),
+// Drawn(), the platform's swap, Swapped(). The steps are inlined into the loop and DrawFrame is
+// left to the caller, as when each loop wrote them out: the loop's own instructions per frame are
+// the yardstick the gate holds the program's against, and stay within a few of what they were.
 class LoopFrames {
  public:
   // The interval opens at `start_ns`, before the first frame, as the program's opens before its
   // window exists.
   explicit LoopFrames(std::int64_t start_ns) : start_(start_ns), rate_(start_ns, 1000000000) {}
 
-  // Draws the next frame and flushes it; prints the rate when the frame closes an interval.
-  void Draw(Surface& surface) {
-    // The number of frames shown before this one, as the program draws it: its first frame is
-    // painted when its window appears, before its loop's first step, and shows 0.
-    DrawFrame(swaps_, surface);
+  // The number of the frame to draw: the frames shown before it, as the program draws it (its
+  // first frame is painted when its window appears, before its loop's first step, and shows 0).
+  std::int64_t Number() const { return swaps_; }
+
+  // Counts the frame just drawn, printing the rate when it closes an interval, and flushes it.
+  [[gnu::always_inline]] void Drawn() {
     std::int32_t fps = 0;
     if (rate_.Frame(NowNs(), &fps)) std::printf("fps %d\n", static_cast<int>(fps));
     glFlush();
   }
 
-  void Swapped() {
+  [[gnu::always_inline]] void Swapped() {
     if (++swaps_ == 1) {
       std::printf("first_swap_ms %.3f\n", static_cast<double>(NowNs() - start_) / 1e6);
     }

@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     }
     if (g_stop) break;
 
-    frames.Draw(surface);
+    bench::DrawFrame(frames.Number(), surface);
+    frames.Drawn();
     glXSwapBuffers(display, window);
     frames.Swapped();
   }

@@ -282,7 +282,8 @@ int main(int argc, char** argv) {
       size.Resize(state.width, state.height);
     }
 
-    frames.Draw(size);
+    bench::DrawFrame(frames.Number(), size);
+    frames.Drawn();
     if (interval > 0) {
       if (state.frame != nullptr && !WaitForFrame(display, frame_queue, &state)) {
         std::fprintf(stderr, "wayland_loop: lost the compositor\n");
