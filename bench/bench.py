@@ -128,10 +128,13 @@ def x_server_pid():
 
 
 class WaitWatch:
-    """The CPU wait of a process's threads, and of the X server's, between start() and stop()."""
+    """The CPU wait of a process's threads, and of its display server's, between start() and
+    stop(). `servers`: the server processes to watch; by default the X server."""
 
-    def __init__(self, pid):
-        self.pids = [pid] + ([x_server_pid()] if x_server_pid() else [])
+    def __init__(self, pid, servers=None):
+        if servers is None:
+            servers = [x_server_pid()] if x_server_pid() else []
+        self.pids = [pid] + list(servers)
 
     def read(self):
         waits = {}
@@ -160,6 +163,68 @@ def trace_capacity(seconds):
     return max(65536, int((seconds + 10) * 5000))
 
 
+def trace_env(tools, trace_path, seconds):
+    """The environment of a measured run: the trace shim preloaded, recording to `trace_path`."""
+    return dict(os.environ, LD_PRELOAD=tools.shim, TALLIVOX_BENCH_TRACE=trace_path,
+                TALLIVOX_BENCH_TRACE_CAPACITY=str(trace_capacity(seconds)))
+
+
+def peak_kb(pid):
+    """The process's peak resident memory (VmHWM) so far."""
+    with open(f"/proc/{pid}/status") as status:
+        return ba.vm_hwm_kb(status.read())
+
+
+def ended(process, run, tag, why):
+    """The output of a process asked to end, with its status in the run and its errors passed on
+    (marked with `tag`); None, with `why` as the run's error, when it does not end in 20 s."""
+    try:
+        out, err = process.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        run.error = why
+        return None
+    run.exit_status = process.returncode
+    if err.strip():
+        sys.stderr.write(f"[{tag}] {err}")
+    return out
+
+
+def reference_rates(run, out):
+    """The rates the reference loop printed; its renderer and GL version go into the run."""
+    rates, _, _ = ba.reference_output(out)
+    run.renderer = ba.reference_renderer(out)
+    run.gl_version = ba.reference_renderer(out, "version")
+    return rates
+
+
+def take_rates(run, rates):
+    """The run's caption rates: their mean, count and spread."""
+    run.fps = ba.mean(rates)
+    run.intervals = len(rates)
+    run.spread = ba.spread(rates)
+
+
+def take_trace(run, trace, kind, cpu_s, watched):
+    """The run's figures from its trace: the first frame, every swap, the dropped events, the CPU
+    time per frame over the `watched` (start, end) span it used `cpu_s` in, and for the program
+    its caption against its swaps."""
+    run.first_frame_ms = ba.first_frame_ms(trace)
+    run.swaps = trace.swaps
+    run.launch_ns = trace.launch_ns if trace.launch_ns is not None else trace.load_ns
+    run.dropped = {"swaps": trace.dropped_swaps, "titles": trace.dropped_titles}
+    # time.monotonic_ns and the shim read the same clock, CLOCK_MONOTONIC.
+    frames = ba.swaps_between(trace.swaps, *watched)
+    if frames > 0:
+        run.cpu_us_per_frame = cpu_s / frames * 1e6
+    if kind == "program":
+        pairs = ba.caption_vs_swaps(trace.titles, trace.swaps)
+        run.agreement = ba.worst_deviation(pairs)
+        run.agreement_intervals = len(pairs)
+        series = ba.title_series(trace.titles)
+        if series:
+            run.caption = ba.FPS_CAPTION.sub("", series[-1][1])
+
+
 def find_window(tools, kind, process, timeout=20.0):
     """The window of the launched process; None when none shows up or the process ends."""
     how = ["--pid", str(process.pid)] if kind == "reference" else ["--name", tools.caption]
@@ -177,8 +242,7 @@ def run_one(tools, side, size, resize, seconds, workdir, tag, kind=None):
     kind = kind or side
     run = Run(side, size)
     trace_path = os.path.join(workdir, f"{tag}.trace")
-    env = dict(os.environ, LD_PRELOAD=tools.shim, TALLIVOX_BENCH_TRACE=trace_path,
-               TALLIVOX_BENCH_TRACE_CAPACITY=str(trace_capacity(seconds)))
+    env = trace_env(tools, trace_path, seconds)
     command = [tools.probe, "launch"]
     if kind == "reference":
         command += [tools.reference] + ([] if resize else [size])
@@ -211,44 +275,20 @@ def run_one(tools, side, size, resize, seconds, workdir, tag, kind=None):
         run.end_ns, run.watched_ns = time_end, time_end - time_start
         number = tools.probe_run("read-number", window)
         run.digits = "ok" if number.returncode == 0 else "unreadable"
-        with open(f"/proc/{process.pid}/status") as status:
-            run.hwm_kb = ba.vm_hwm_kb(status.read())
+        run.hwm_kb = peak_kb(process.pid)
         tools.probe_run("close", window)
-        try:
-            out, err = process.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            run.error = "did not end on the close request"
+        out = ended(process, run, tag, "did not end on the close request")
+        if out is None:
             return run
-        run.exit_status = process.returncode
-        if err.strip():
-            sys.stderr.write(f"[{tag}] {err}")
         if kind == "reference":
-            rates, _, _ = ba.reference_output(out)
+            rates = reference_rates(run, out)
             if resize:
                 rates = rates[1:]  # the interval the resize fell into
-            run.renderer = ba.reference_renderer(out)
-            run.gl_version = ba.reference_renderer(out, "version")
-        run.fps = ba.mean(rates)
-        run.intervals = len(rates)
-        run.spread = ba.spread(rates)
+        take_rates(run, rates)
         if os.path.exists(trace_path):
             with open(trace_path) as f:
                 trace = ba.parse_trace(f.read())
-            run.first_frame_ms = ba.first_frame_ms(trace)
-            run.swaps = trace.swaps
-            run.launch_ns = trace.launch_ns if trace.launch_ns is not None else trace.load_ns
-            run.dropped = {"swaps": trace.dropped_swaps, "titles": trace.dropped_titles}
-            # time.monotonic_ns and the shim read the same clock, CLOCK_MONOTONIC.
-            frames = ba.swaps_between(trace.swaps, time_start, time_end)
-            if frames > 0:
-                run.cpu_us_per_frame = (cpu_end - cpu_start) / frames * 1e6
-            if kind == "program":
-                pairs = ba.caption_vs_swaps(trace.titles, trace.swaps)
-                run.agreement = ba.worst_deviation(pairs)
-                run.agreement_intervals = len(pairs)
-                series = ba.title_series(trace.titles)
-                if series:
-                    run.caption = ba.FPS_CAPTION.sub("", series[-1][1])
+            take_trace(run, trace, kind, cpu_end - cpu_start, (time_start, time_end))
         else:
             run.error = "left no trace"
         return run
@@ -446,15 +486,21 @@ def order_of(keys, round_index):
     return list(keys) if round_index % 2 == 1 else list(reversed(keys))
 
 
-def parse_args(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__)
+def add_run_options(parser, rounds_are):
+    """The options the X11 and Wayland runs share: the build, the program, the rounds (each
+    `rounds_are`), the seconds per run and the warm-up dropped."""
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
     parser.add_argument("--program", required=True, help="the program's executable")
     parser.add_argument("--rounds", type=int, default=ROUNDS,
-                        help="rounds per window size, in pairs A-B, B-A (default %(default)s)")
+                        help=f"{rounds_are}, in pairs A-B, B-A (default %(default)s)")
     parser.add_argument("--seconds", type=float, default=6.0)
     parser.add_argument("--warmup", type=float, default=ba.WARMUP_S,
                         help="seconds dropped from the start of each run (default %(default)s)")
+
+
+def parse_args(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__)
+    add_run_options(parser, "rounds per window size")
     parser.add_argument("--against-itself", action="store_true",
                         help="the reference loop against itself (an A/A check)")
     parser.add_argument("--noise", help="an A/A run's JSON (against-itself.json): its rounds give "
@@ -515,12 +561,18 @@ def measure_round(tools, sides, size, resize, index, args, workdir):
     (the program's, or in the A/A run the second reference loop's, launched at its default size
     like the program)."""
     keys = [key for key, _, _ in sides]
-    runs = {}
-    for key in order_of(keys, index):
+
+    def run_side(key):
         _, label, kind = next(s for s in sides if s[0] == key)
-        runs[key] = run_one(tools, label, size, resize and key == keys[1], args.seconds,
-                            workdir, f"{size}-{index}-{key}", kind)
-    return Round(index, order_of(keys, index), runs)
+        return run_one(tools, label, size, resize and key == keys[1], args.seconds, workdir,
+                       f"{size}-{index}-{key}", kind)
+    return play_round(index, sides, run_side)
+
+
+def play_round(index, sides, run_side):
+    """Round `index`: `run_side(key)` for each side, in the round's order."""
+    order = order_of([key for key, _, _ in sides], index)
+    return Round(index, order, {key: run_side(key) for key in order})
 
 
 def say_round(say, rnd, sides, warmup):
@@ -709,39 +761,53 @@ def settings(args, key_a, key_b):
 
 def write_outputs(args, report, stored, started, say, lines):
     base = os.path.splitext(os.path.abspath(args.out))[0]
-    out_dir = os.path.dirname(base)
     meta = report["meta"]
     stored["where"] = (f"Linux, Xvfb, renderer {meta['renderer'] or 'unknown'}; "
                        f"commit {(meta['commit'] or '?')[:12]}")
     stored["when"] = (f"{started.strftime('%Y-%m-%d %H:%M UTC')}, load average up to "
                       f"{meta['load_max_1min']:.2f} on {meta['cores']} CPUs" +
                       (" (taken under load)" if meta["loaded"] else ""))
-    times_path = base + "-frame-times.json.gz"
-    report["frame_times"] = os.path.basename(times_path)
+    report["frame_times"] = os.path.basename(base + "-frame-times.json.gz")
+    save(args.out, report, stored, say, lines)
+
+
+def save(out, report, stored, say, lines):
+    """Beside the report's path `out`: the JSON (.json), the frame times (-frame-times.json.gz)
+    and the plots; then the report itself."""
+    base = os.path.splitext(os.path.abspath(out))[0]
+    out_dir = os.path.dirname(base)
     os.makedirs(out_dir, exist_ok=True)
-    with gzip.open(times_path, "wt") as f:
+    with gzip.open(base + "-frame-times.json.gz", "wt") as f:
         json.dump(stored, f)
     with open(base + ".json", "w") as f:
         json.dump(report, f, indent=1)
         f.write("\n")
     plots.draw_or_explain(stored, out_dir, say)
-    write_report(args.out, lines)
+    write_report(out, lines)
+
+
+def judge_run(say, rounds, measured, loads):
+    """The whole run's doubts, from its load averages `loads` (the last read at its end), its
+    contended rounds and its round count; says them. Returns (cores, loaded, contended rounds,
+    doubts)."""
+    cores = os.cpu_count() or 1
+    is_loaded = ba.loaded(loads, cores)
+    contended = sum(1 for rnds in measured.values() for r in rnds if r.contended())
+    doubts = ba.doubts(rounds, is_loaded, contended)
+    say()
+    say(f"Machine {load_average()} at the end; the highest one-minute load average read: "
+        f"{max(loads):.2f} on {cores} CPUs; contended rounds: {contended}")
+    return cores, is_loaded, contended, doubts
 
 
 def build_report(args, sides, measured, loads, say):
     """Judges the whole run (its load, its contended rounds, its round count), then every size by
     that one judgement; returns (the JSON, the stored frame times)."""
     (key_a, _, _), (key_b, _, _) = sides
-    cores = os.cpu_count() or 1
     load_after = os.getloadavg()
     loads = loads + [load_after[0]]
-    is_loaded = ba.loaded(loads, cores)
-    contended = sum(1 for rounds in measured.values() for r in rounds if r.contended())
-    doubts = ba.doubts(args.rounds, is_loaded, contended)
+    cores, is_loaded, contended, doubts = judge_run(say, args.rounds, measured, loads)
     noise, noise_source = steady_noise(args, measured)
-    say()
-    say(f"Machine {load_average()} at the end; the highest one-minute load average read: "
-        f"{max(loads):.2f} on {cores} CPUs; contended rounds: {contended}")
     report = {"meta": {}, "settings": dict(settings(args, key_a, key_b),
                                            steady_noise_from=noise_source),
               "doubts": doubts, "sizes": {}}

@@ -90,6 +90,41 @@ def own_contributors(dump, program, limit):
         return ba.callgrind_own_costs(f.read(), os.path.realpath(program))[:limit]
 
 
+def softpipe_env(shim, **more):
+    """The environment of a counted run: the trace shim preloaded (it marks the measured swaps)
+    and Mesa's softpipe, whose counts repeat; `more` on top."""
+    return dict(os.environ, LD_PRELOAD=shim, LIBGL_ALWAYS_SOFTWARE="1",
+                GALLIUM_DRIVER="softpipe", **more)
+
+
+def add_frame_options(parser):
+    """The counted frames (--first, --last) and the time each counted run may take."""
+    # The gate's frames: every frame before the last runs under callgrind, so few keep it quick.
+    parser.add_argument("--first", type=int, default=20, help="count instructions after this swap")
+    parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
+    parser.add_argument("--timeout", type=float, default=900.0, help="seconds per counted run")
+
+
+def count_per_frame(say, sides, env, workdir, first, last, timeout):
+    """Counts each (side, command) of `sides` over the frames after swap `first` up to `last` and
+    says its instructions per frame, in all and outside the renderer; returns ({side: per frame},
+    {side: (outside the renderer per frame, {object: its share})}), without the sides that
+    failed (said with the reason)."""
+    frames = last - first
+    per_frame, outside = {}, {}
+    for side, command in sides:
+        total, result = count(command, env, workdir, side, first, last, timeout)
+        if total is None:
+            say(f"  {side:<9} -  [{result}]")
+            continue
+        per_frame[side] = total / frames
+        own, objects = outside_renderer(result)
+        outside[side] = (own / frames, objects)
+        say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame, of them "
+            f"{own / frames:12,.0f} outside Mesa's renderer")
+    return per_frame, outside
+
+
 def verdict(ratio, target):
     return f"target <= {target}: {'met' if ratio <= target else 'MISSED'}"
 
@@ -120,10 +155,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="build directory with bench/ targets")
     parser.add_argument("--program", required=True, help="the program's executable")
-    # The gate's frames: every frame before the last runs under callgrind, so few keep it quick.
-    parser.add_argument("--first", type=int, default=20, help="measure after this swap")
-    parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
-    parser.add_argument("--timeout", type=float, default=900.0, help="seconds per run")
+    add_frame_options(parser)
     parser.add_argument("--per-frame-only", action="store_true", help="leave out the start-up")
     parser.add_argument("--gate", action="store_true",
                         help="status 1 when a per-frame target is missed")
@@ -134,8 +166,7 @@ def main():
 
     shim = os.path.join(args.build, "bench", "libtallivox_bench_trace.so")
     reference = os.path.join(args.build, "bench", "reference_loop")
-    env = dict(os.environ, LD_PRELOAD=shim, LIBGL_ALWAYS_SOFTWARE="1",
-               GALLIUM_DRIVER="softpipe")
+    env = softpipe_env(shim)
     sides = (("reference", [reference, SIZE]), ("program", [args.program]))
     lines = []
 
@@ -146,22 +177,10 @@ def main():
     frames = args.last - args.first
     say(f"Instructions per frame: callgrind, Mesa softpipe, {SIZE}, the {frames} frames after "
         f"swap {args.first} of each side")
-    per_frame = {}
-    outside = {}
-    ok = True
     with tempfile.TemporaryDirectory(prefix="tallivox-instructions-") as workdir:
-        for side, command in sides:
-            total, result = count(command, env, workdir, side, args.first, args.last,
-                                  args.timeout)
-            if total is None:
-                say(f"  {side:<9} -  [{result}]")
-                ok = False
-                continue
-            per_frame[side] = total / frames
-            own, objects = outside_renderer(result)
-            outside[side] = (own / frames, objects)
-            say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame, of them "
-                f"{own / frames:12,.0f} outside Mesa's renderer")
+        per_frame, outside = count_per_frame(say, sides, env, workdir, args.first, args.last,
+                                             args.timeout)
+        ok = len(per_frame) == len(sides)
         missed = len(per_frame) != 2
         if len(per_frame) == 2:
             missed = say_per_frame(say, per_frame, outside, frames)

@@ -16,36 +16,18 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <initializer_list>
 
-#include "frame_rate.h"
+#include "loop_posix.h"
 #include "reference_frame.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int) {
-  g_stop = 1;
-}
-
-std::int64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-bool ParseSize(const char* text, int* width, int* height) {
-  char tail = 0;
-  return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width > 0 && *height > 0 &&
-         *width <= 16384 && *height <= 16384;
-}
+using bench::g_stop;
 
 // The program's pixel format: 24 colour bits and nothing besides (no alpha, depth, stencil,
 // accumulation or multisampling), so that the renderer keeps and clears the same buffers. The
@@ -95,20 +77,16 @@ void SetSwapInterval(Display* display, int screen, GLXDrawable drawable) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t start = NowNs();
+  const std::int64_t start = bench::NowNs();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   int width = 604, height = 422;
-  if (argc > 2 || (argc == 2 && !ParseSize(argv[1], &width, &height))) {
+  if (argc > 2 || (argc == 2 && !bench::ParseSize(argv[1], &width, &height))) {
     std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT]\n", argv[0]);
     return 2;
   }
 
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  bench::StopOnSignals();
 
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -181,13 +159,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetSwapInterval(display, screen, window);
-  // What drew the frames, for the report.
-  if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
-    std::printf("renderer %s\n", reinterpret_cast<const char*>(renderer));
-  }
-  if (const GLubyte* version = glGetString(GL_VERSION)) {
-    std::printf("version %s\n", reinterpret_cast<const char*>(version));
-  }
+  bench::PrintRenderer();
 
   XMapWindow(display, window);
   XEvent event;
@@ -195,10 +167,8 @@ int main(int argc, char** argv) {
       display, &event, [](Display*, XEvent* e, XPointer) -> Bool { return e->type == MapNotify; },
       nullptr);
 
-  // The interval opens before the first frame, as the program's opens before its window exists.
-  bench::FrameRate rate(start, 1000000000);
+  bench::LoopFrames frames(start);
   bench::Surface surface{width, height};
-  std::int64_t swaps = 0;
   while (!g_stop) {
     while (XPending(display) > 0) {
       XNextEvent(display, &event);
@@ -213,19 +183,13 @@ int main(int argc, char** argv) {
     }
     if (g_stop) break;
 
-    // The number of frames shown before this one, as the program draws it: its first frame is
-    // painted when its window appears, before its loop's first step, and shows 0.
-    bench::DrawFrame(swaps, surface);
-    std::int32_t fps = 0;
-    if (rate.Frame(NowNs(), &fps)) std::printf("fps %d\n", static_cast<int>(fps));
-    glFlush();
+    bench::DrawFrame(frames.Number(), surface);
+    frames.Drawn();
     glXSwapBuffers(display, window);
-    if (++swaps == 1) {
-      std::printf("first_swap_ms %.3f\n", static_cast<double>(NowNs() - start) / 1e6);
-    }
+    frames.Swapped();
   }
 
-  std::printf("frames %lld\n", static_cast<long long>(swaps));
+  frames.PrintTotal();
   glXMakeCurrent(display, None, nullptr);
   glXDestroyContext(display, context);
   XDestroyWindow(display, window);

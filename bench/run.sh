@@ -21,6 +21,8 @@
 #        (defaults: 6 rounds, in pairs A-B, B-A; 6 s per run, the first 1 s of each dropped)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/run_options.sh
+source bench/run_options.sh
 
 rounds=6
 seconds=6
@@ -38,11 +40,7 @@ while [ $# -gt 0 ]; do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-number='^[0-9]+(\.[0-9]+)?$'
-if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ $number && "$warmup" =~ $number ]]; then
-  echo "bench: rounds must be a positive integer, seconds and warmup numbers" >&2
-  exit 2
-fi
+check_run_options "$rounds" "$seconds" "$warmup"
 if [ "$itself" = 1 ] && [ "$wayland" = 1 ]; then
   echo "$usage" >&2
   exit 2
@@ -51,10 +49,7 @@ fi
 # The project's own set-up installs everything the benchmark needs too.
 bash scripts/setup.sh
 
-# Debian's interpreter, which sees the packages set-up installs (matplotlib for the plots),
-# whatever other python3 comes first in PATH.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+python=$(bench_python)
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null

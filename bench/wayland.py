@@ -17,7 +17,6 @@ bench/run.sh --wayland sets up the compositor and calls this."""
 
 import argparse
 import datetime
-import gzip
 import json
 import os
 import subprocess
@@ -31,7 +30,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
 import instructions  # noqa: E402
-import plots  # noqa: E402
 import sway_views  # noqa: E402
 
 SIZE = "604x422"  # the program's client area from its form resource, the loop's default
@@ -68,8 +66,7 @@ def run_one(tools, loop, key, interval, seconds, workdir, tag):
     kind = key
     run = bench.Run(key, SIZE)
     trace_path = os.path.join(workdir, f"{tag}.trace")
-    env = dict(os.environ, LD_PRELOAD=tools.shim, TALLIVOX_BENCH_TRACE=trace_path,
-               TALLIVOX_BENCH_TRACE_CAPACITY=str(bench.trace_capacity(seconds)))
+    env = bench.trace_env(tools, trace_path, seconds)
     if kind == "reference":
         command = [loop, "--interval", str(interval), SIZE]
     else:
@@ -92,55 +89,33 @@ def run_one(tools, loop, key, interval, seconds, workdir, tag):
             run.error = ("no window appeared" if status is None else
                          f"ended with status {status} before showing a window")
             return run
-        waits = bench.WaitWatch(process.pid)
-        waits.pids = [process.pid] + ([compositor_pid()] if compositor_pid() else [])
+        waits = bench.WaitWatch(process.pid, [compositor_pid()] if compositor_pid() else [])
         waits.start()
         cpu_start, time_start = bench.process_cpu(process.pid), time.monotonic_ns()
         time.sleep(seconds)
         cpu_end, time_end = bench.process_cpu(process.pid), time.monotonic_ns()
         waits.stop(run)
         run.end_ns, run.watched_ns = time_end, time_end - time_start
-        with open(f"/proc/{process.pid}/status") as status:
-            run.hwm_kb = ba.vm_hwm_kb(status.read())
+        run.hwm_kb = bench.peak_kb(process.pid)
         swaymsg(f"[pid={process.pid}] kill")
-        try:
-            out, err = process.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            run.error = "did not end on the compositor's close"
+        out = bench.ended(process, run, tag, "did not end on the compositor's close")
+        if out is None:
             return run
-        run.exit_status = process.returncode
-        if err.strip():
-            sys.stderr.write(f"[{tag}] {err}")
         if not os.path.exists(trace_path):
             run.error = "left no trace"
             return run
         with open(trace_path) as f:
             trace = ba.parse_trace(f.read())
         if kind == "reference":
-            rates, _, _ = ba.reference_output(out)
-            run.renderer = ba.reference_renderer(out)
-            run.gl_version = ba.reference_renderer(out, "version")
+            rates = bench.reference_rates(run, out)
         else:
-            # The caption's rates while watched, without the interval that began before.
+            # No X property to watch: the caption's rates are the titles the shim recorded while
+            # watched, without the interval that began before.
             shown = [ba.caption_fps(text) for t, text in ba.title_series(trace.titles)
                      if time_start < t <= time_end]
             rates = [fps for fps in shown[1:] if fps is not None]
-            pairs = ba.caption_vs_swaps(trace.titles, trace.swaps)
-            run.agreement = ba.worst_deviation(pairs)
-            run.agreement_intervals = len(pairs)
-            series = ba.title_series(trace.titles)
-            if series:
-                run.caption = ba.FPS_CAPTION.sub("", series[-1][1])
-        run.fps = ba.mean(rates)
-        run.intervals = len(rates)
-        run.spread = ba.spread(rates)
-        run.first_frame_ms = ba.first_frame_ms(trace)
-        run.swaps = trace.swaps
-        run.launch_ns = trace.launch_ns if trace.launch_ns is not None else trace.load_ns
-        run.dropped = {"swaps": trace.dropped_swaps, "titles": trace.dropped_titles}
-        frames = ba.swaps_between(trace.swaps, time_start, time_end)
-        if frames > 0:
-            run.cpu_us_per_frame = (cpu_end - cpu_start) / frames * 1e6
+        bench.take_rates(run, rates)
+        bench.take_trace(run, trace, kind, cpu_end - cpu_start, (time_start, time_end))
         return run
     finally:
         if process.poll() is None:
@@ -151,13 +126,9 @@ def run_one(tools, loop, key, interval, seconds, workdir, tag):
 def measure(tools, loop, args, say, interval, workdir):
     """The rounds of one interval, each settled as bench.py settles them."""
     rounds = []
-    keys = [key for key, _, _ in SIDES]
     for index in range(1, args.rounds + 1):
-        runs = {}
-        for key in bench.order_of(keys, index):
-            runs[key] = run_one(tools, loop, key, interval, args.seconds, workdir,
-                                f"i{interval}-{index}-{key}")
-        rnd = bench.Round(index, bench.order_of(keys, index), runs)
+        rnd = bench.play_round(index, SIDES, lambda key: run_one(
+            tools, loop, key, interval, args.seconds, workdir, f"i{interval}-{index}-{key}"))
         bench.settle(rnd, SIDES, round(args.warmup * 1e9))
         bench.say_round(say, rnd, SIDES, args.warmup)
         rounds.append(rnd)
@@ -200,25 +171,14 @@ def summarise_misses(say, rounds, period_us, doubted):
 
 def count_instructions(say, tools, loop, args):
     """bench/instructions.py's per-frame count, on Wayland, of both sides at interval 1."""
-    env = dict(os.environ, LD_PRELOAD=tools.shim, LIBGL_ALWAYS_SOFTWARE="1",
-               GALLIUM_DRIVER="softpipe", TALLIVOX_BACKEND="wayland")
+    env = instructions.softpipe_env(tools.shim, TALLIVOX_BACKEND="wayland")
     sides = (("reference", [loop, "--interval", "1", SIZE]), ("program", [tools.program]))
     frames = args.last - args.first
     say(f"Instructions per frame on Wayland: callgrind, Mesa softpipe, {SIZE}, interval 1, the "
         f"{frames} frames after swap {args.first} of each side")
-    per_frame, outside = {}, {}
     with tempfile.TemporaryDirectory(prefix="tallivox-wayland-instructions-") as workdir:
-        for side, command in sides:
-            total, result = instructions.count(command, env, workdir, side, args.first,
-                                               args.last, args.timeout)
-            if total is None:
-                say(f"  {side:<9} -  [{result}]")
-                continue
-            per_frame[side] = total / frames
-            own, objects = instructions.outside_renderer(result)
-            outside[side] = (own / frames, objects)
-            say(f"  {side:<9} {per_frame[side]:14,.0f} instructions per frame, of them "
-                f"{own / frames:12,.0f} outside Mesa's renderer")
+        per_frame, outside = instructions.count_per_frame(say, sides, env, workdir, args.first,
+                                                          args.last, args.timeout)
         if len(per_frame) != 2:
             return None
         missed = instructions.say_per_frame(say, per_frame, outside, frames)
@@ -231,14 +191,8 @@ def count_instructions(say, tools, loop, args):
 
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, help="build directory with bench/ targets")
-    parser.add_argument("--program", required=True, help="the program's executable")
-    parser.add_argument("--rounds", type=int, default=bench.ROUNDS)
-    parser.add_argument("--seconds", type=float, default=6.0)
-    parser.add_argument("--warmup", type=float, default=ba.WARMUP_S)
-    parser.add_argument("--first", type=int, default=20, help="count instructions after this swap")
-    parser.add_argument("--last", type=int, default=50, help="up to and with this swap")
-    parser.add_argument("--timeout", type=float, default=900.0, help="seconds per counted run")
+    bench.add_run_options(parser, "rounds per interval")
+    instructions.add_frame_options(parser)
     parser.add_argument("--no-instructions", action="store_true", help="frame times only")
     parser.add_argument("--instructions-only", action="store_true",
                         help="the instruction counts only (status 1 when a target is missed)")
@@ -288,13 +242,8 @@ def main():
                                               "by the trace shim)" if interval == 0 else ""))
             measured[interval] = measure(tools, loop, args, say, interval, workdir)
             loads.append(os.getloadavg()[0])
-    cores = os.cpu_count() or 1
     loads.append(os.getloadavg()[0])
-    contended = sum(1 for rounds in measured.values() for r in rounds if r.contended())
-    doubts = ba.doubts(args.rounds, ba.loaded(loads, cores), contended)
-    say()
-    say(f"Machine {bench.load_average()} at the end; the highest one-minute load average read: "
-        f"{max(loads):.2f} on {cores} CPUs; contended rounds: {contended}")
+    cores, _, contended, doubts = bench.judge_run(say, args.rounds, measured, loads)
     report = {"meta": dict(bench.machine_meta(args.build), compositor="sway",
                            sway=bench.package_version("sway"), refresh_hz=1e6 / period_us,
                            load_max_1min=max(loads), contended_rounds=contended,
@@ -327,15 +276,7 @@ def main():
         say()
         report["instructions"] = count_instructions(say, tools, loop, args)
     if args.out:
-        base = os.path.splitext(os.path.abspath(args.out))[0]
-        os.makedirs(os.path.dirname(base), exist_ok=True)
-        with gzip.open(base + "-frame-times.json.gz", "wt") as f:
-            json.dump(stored, f)
-        with open(base + ".json", "w") as f:
-            json.dump(report, f, indent=1)
-            f.write("\n")
-        plots.draw_or_explain(stored, os.path.dirname(base), say)
-        bench.write_report(args.out, lines)
+        bench.save(args.out, report, stored, say, lines)
 
 
 if __name__ == "__main__":

@@ -19,38 +19,20 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
-#include "frame_rate.h"
+#include "loop_posix.h"
 #include "reference_frame.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
 
+using bench::g_stop;
+
 constexpr int kFrameWaitMs = 50;  // the backend's bound on a frame-callback wait
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int) {
-  g_stop = 1;
-}
-
-std::int64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-bool ParseSize(const char* text, int* width, int* height) {
-  char tail = 0;
-  return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width > 0 && *height > 0 &&
-         *width <= 16384 && *height <= 16384;
-}
 
 struct State {
   wl_compositor* compositor = nullptr;
@@ -195,7 +177,7 @@ EGLConfig PlainConfig(EGLDisplay egl) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t start = NowNs();
+  const std::int64_t start = bench::NowNs();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   int width = 604, height = 422, interval = 1;
@@ -207,16 +189,12 @@ int main(int argc, char** argv) {
     arg += 2;
   }
   if (interval < 0 || argc - arg > 1 ||
-      (argc - arg == 1 && !ParseSize(argv[arg], &width, &height))) {
+      (argc - arg == 1 && !bench::ParseSize(argv[arg], &width, &height))) {
     std::fprintf(stderr, "usage: %s [--interval 0|1] [WIDTHxHEIGHT]\n", argv[0]);
     return 2;
   }
 
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  bench::StopOnSignals();
 
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
@@ -280,21 +258,15 @@ int main(int argc, char** argv) {
   }
   // Pacing is ours; EGL's own wait has no bound.
   eglSwapInterval(egl, 0);
-  if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
-    std::printf("renderer %s\n", reinterpret_cast<const char*>(renderer));
-  }
-  if (const GLubyte* version = glGetString(GL_VERSION)) {
-    std::printf("version %s\n", reinterpret_cast<const char*>(version));
-  }
+  bench::PrintRenderer();
 
   // The frame callbacks come on a queue of their own, as the backend's do.
   wl_event_queue* frame_queue = wl_display_create_queue(display);
   auto* frame_surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frame_surface), frame_queue);
 
-  bench::FrameRate rate(start, 1000000000);
+  bench::LoopFrames frames(start);
   bench::Surface size{state.width, state.height};
-  std::int64_t swaps = 0;
   int status = 0;
   while (!g_stop) {
     // The message step: whatever the compositor sent, without waiting.
@@ -310,10 +282,8 @@ int main(int argc, char** argv) {
       size.Resize(state.width, state.height);
     }
 
-    bench::DrawFrame(swaps, size);
-    std::int32_t fps = 0;
-    if (rate.Frame(NowNs(), &fps)) std::printf("fps %d\n", static_cast<int>(fps));
-    glFlush();
+    bench::DrawFrame(frames.Number(), size);
+    frames.Drawn();
     if (interval > 0) {
       if (state.frame != nullptr && !WaitForFrame(display, frame_queue, &state)) {
         std::fprintf(stderr, "wayland_loop: lost the compositor\n");
@@ -326,12 +296,10 @@ int main(int argc, char** argv) {
       wl_callback_add_listener(state.frame, &kFrame, &state);
     }
     eglSwapBuffers(egl, egl_surface);
-    if (++swaps == 1) {
-      std::printf("first_swap_ms %.3f\n", static_cast<double>(NowNs() - start) / 1e6);
-    }
+    frames.Swapped();
   }
 
-  std::printf("frames %lld\n", static_cast<long long>(swaps));
+  frames.PrintTotal();
   if (state.frame != nullptr) wl_callback_destroy(state.frame);
   eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroySurface(egl, egl_surface);

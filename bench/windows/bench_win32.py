@@ -10,8 +10,6 @@ a private display and a fresh Wine prefix."""
 import argparse
 import datetime
 import glob
-import gzip
-import json
 import math
 import os
 import subprocess
@@ -24,7 +22,6 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import bench  # noqa: E402
 import bench_analysis as ba  # noqa: E402
-import plots  # noqa: E402
 import win32_analysis as wa  # noqa: E402
 
 TARGET_RATIO = 0.98
@@ -382,7 +379,6 @@ def write_outputs(args, say, lines, found, wine_version, started):
     is_loaded = ba.loaded(loads, cores)
     against = PAINT if PAINT in sides else CHILD
     base = os.path.splitext(os.path.abspath(args.out))[0]
-    out_dir = os.path.dirname(base)
     renderers = {r[NATIVE].renderer for r in rounds if NATIVE in r} - {None}
     versions = {r[NATIVE].gl_version for r in rounds if NATIVE in r} - {None}
     meta = dict(bench.machine_meta(args.build), wine=wine_version,
@@ -435,14 +431,7 @@ def write_outputs(args, say, lines, found, wine_version, started):
                         for side in plotted} for r in rounds],
             "pooled": {side: pooled[side].as_dict() if pooled[side] else None
                        for side in plotted}}]}
-    os.makedirs(out_dir, exist_ok=True)
-    with gzip.open(base + "-frame-times.json.gz", "wt") as f:
-        json.dump(stored, f)
-    with open(base + ".json", "w") as f:
-        json.dump(report, f, indent=1)
-        f.write("\n")
-    plots.draw_or_explain(stored, out_dir, say)
-    bench.write_report(args.out, lines)
+    bench.save(args.out, report, stored, say, lines)
 
 
 def main():

@@ -13,6 +13,8 @@
 #        bench/windows/run.sh --requests   counts the wineserver requests per frame instead
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=bench/run_options.sh
+source bench/run_options.sh
 
 rounds=5
 seconds=6
@@ -34,18 +36,11 @@ while [ $# -gt 0 ]; do
        exit 2 ;;
   esac
 done
-number='^[0-9]+(\.[0-9]+)?$'
-if ! [[ "$rounds" =~ ^[1-9][0-9]*$ && "$seconds" =~ $number && "$warmup" =~ $number ]]; then
-  echo "bench: rounds must be a positive integer, seconds and warmup numbers" >&2
-  exit 2
-fi
+check_run_options "$rounds" "$seconds" "$warmup"
 
 bash scripts/setup.sh --windows
 
-# Debian's interpreter, which sees the packages set-up installs (matplotlib for the plots),
-# whatever other python3 comes first in PATH.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+python=$(bench_python)
 
 jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTALLIVOX_TESTS=OFF >/dev/null
