@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +24,7 @@
 
 #include "platform/wayland/wayland_internal.h"
 #include "platform/wgl_checks.h"
+#include "platform/wgl_contexts.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_glx_internal.h"
 
@@ -57,11 +57,7 @@ std::mutex gMutex;
 EGLDisplay gEgl = EGL_NO_DISPLAY;
 bool gEglTried = false;
 std::vector<EGLConfig> gFormats;
-std::map<HGLRC, std::unique_ptr<Context>> gContexts;
-std::uintptr_t gNextContext = 0x20000;
-
-thread_local HGLRC tCurrentContext = nullptr;
-thread_local HDC tCurrentDC = nullptr;
+wgl::ContextTable<Context> gContexts;
 
 int Attribute(EGLConfig config, EGLint name) {
   EGLint value = 0;
@@ -162,15 +158,11 @@ EGLConfig FormatConfig(const DeviceContext& dc) {
 }
 
 Context* FindContext(HGLRC rc) {
-  auto found = gContexts.find(rc);
-  return found == gContexts.end() ? nullptr : found->second.get();
+  return gContexts.Find(rc);
 }
 
 void ReleaseCurrent() {
-  const bool hadContext = tCurrentContext != nullptr;
-  if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
-  tCurrentContext = nullptr;
-  tCurrentDC = nullptr;
+  const bool hadContext = gContexts.ReleaseCurrent();
   if (hadContext && gEgl != EGL_NO_DISPLAY) {
     eglMakeCurrent(gEgl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
@@ -215,7 +207,8 @@ const wl_callback_listener kFrameListener = {OnFrameDone};
 
 void ForgetDeviceContext(DeviceContext& dc) {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (tCurrentDC != nullptr && LiveDeviceContext(tCurrentDC) == &dc) ReleaseCurrent();
+  if (gContexts.CurrentDC() != nullptr && LiveDeviceContext(gContexts.CurrentDC()) == &dc)
+    ReleaseCurrent();
   if (dc.frame != nullptr) wl_callback_destroy(dc.frame);
   dc.frame = nullptr;
   if (dc.frameSurface != nullptr) wl_proxy_wrapper_destroy(dc.frameSurface);
@@ -356,10 +349,7 @@ HGLRC WaylandBackend::wglCreateContext(HDC dc) {
   auto context = std::make_unique<Context>();
   context->egl = egl;
   context->config = config;
-  gNextContext += 0x10;
-  HGLRC handle = reinterpret_cast<HGLRC>(gNextContext);
-  gContexts.emplace(handle, std::move(context));
-  return handle;
+  return gContexts.Add(std::move(context));
 }
 
 BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
@@ -379,7 +369,8 @@ BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
   if (Egl() == EGL_NO_DISPLAY) {
     // After a lost connection the pair already current stays so: the program's shut-down can
     // still run its last handlers with its context.
-    if (ConnectionLost() && rc == tCurrentContext && dc == tCurrentDC) return TRUE;
+    if (ConnectionLost() && rc == gContexts.CurrentContext() && dc == gContexts.CurrentDC())
+      return TRUE;
     return fail(ERROR_DC_NOT_FOUND);
   }
   if (wgl::CurrentInAnotherThread(*context)) return fail(ERROR_BUSY);
@@ -390,13 +381,7 @@ BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
   if (eglMakeCurrent(gEgl, target->eglSurface, target->eglSurface, context->egl) != EGL_TRUE) {
     return fail(WindowsErrorForEglError(eglGetError()));
   }
-  if (tCurrentContext != rc) {
-    if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
-  }
-  context->current = true;
-  context->thread = std::this_thread::get_id();
-  tCurrentContext = rc;
-  tCurrentDC = dc;
+  gContexts.SetCurrent(dc, rc, *context);
   // EGL's interval applies to the surface now current: 0, our pacing does the waiting.
   if (!target->eglIntervalZero) target->eglIntervalZero = eglSwapInterval(gEgl, 0) == EGL_TRUE;
   if (!context->capabilitiesKnown) LoadCapabilities(*context);
@@ -404,27 +389,27 @@ BOOL WaylandBackend::wglMakeCurrent(HDC dc, HGLRC rc) {
 }
 
 HGLRC WaylandBackend::wglGetCurrentContext() {
-  return tCurrentContext;
+  return gContexts.CurrentContext();
 }
 
 HDC WaylandBackend::wglGetCurrentDC() {
-  return tCurrentDC;
+  return gContexts.CurrentDC();
 }
 
 BOOL WaylandBackend::wglDeleteContext(HGLRC rc) {
   std::lock_guard<std::mutex> lock(gMutex);
   Context* context = FindContext(rc);
   if (!wgl::CheckContextToDelete(context)) return FALSE;
-  if (tCurrentContext == rc) ReleaseCurrent();
+  if (gContexts.CurrentContext() == rc) ReleaseCurrent();
   if (gEgl != EGL_NO_DISPLAY) eglDestroyContext(gEgl, context->egl);
-  gContexts.erase(rc);
+  gContexts.Erase(rc);
   return TRUE;
 }
 
 PROC WaylandBackend::wglGetProcAddress(LPCSTR name) {
   if (!wgl::CheckProcName(name)) return nullptr;
   std::lock_guard<std::mutex> lock(gMutex);
-  Context* context = FindContext(tCurrentContext);
+  Context* context = gContexts.Current();
   if (!wgl::CheckCurrentContext(context)) return nullptr;
   if (PROC own = wgl::SwapControlProc(name)) return own;
   return wgl::DriverProc(context->capabilities.Provides(x11::FeaturesOfGlCommand(name)),
@@ -433,11 +418,10 @@ PROC WaylandBackend::wglGetProcAddress(LPCSTR name) {
 
 BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext)) ||
-      !wgl::CheckSwapInterval(interval)) {
+  if (!wgl::CheckCurrentContext(gContexts.Current()) || !wgl::CheckSwapInterval(interval)) {
     return FALSE;
   }
-  DeviceContext* target = UsableDeviceContext(tCurrentDC);
+  DeviceContext* target = UsableDeviceContext(gContexts.CurrentDC());
   if (target == nullptr) return FALSE;
   // Our own pacing: setting the interval the surface already has costs nothing.
   target->swapInterval = interval;
@@ -446,8 +430,8 @@ BOOL WaylandBackend::wglSwapIntervalEXT(int interval) {
 
 int WaylandBackend::wglGetSwapIntervalEXT() {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext))) return 0;
-  DeviceContext* target = LiveDeviceContext(tCurrentDC);
+  if (!wgl::CheckCurrentContext(gContexts.Current())) return 0;
+  DeviceContext* target = LiveDeviceContext(gContexts.CurrentDC());
   return target != nullptr ? target->swapInterval : 0;
 }
 

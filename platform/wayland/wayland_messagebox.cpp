@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/last_error_keeper.h"
 #include "platform/wayland/wayland_internal.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_messagebox_layout.h"
@@ -34,18 +35,6 @@ using x11::MessageBoxLayout;
 
 constexpr const char* kFont = "Sans 10";
 constexpr int kMapTimeoutMs = 2000;
-
-// Restores the caller's last-error code however the box ends.
-class LastErrorKeeper {
- public:
-  LastErrorKeeper() : saved_(::GetLastError()) {}
-  ~LastErrorKeeper() { ::SetLastError(saved_); }
-  LastErrorKeeper(const LastErrorKeeper&) = delete;
-  LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
-
- private:
-  DWORD saved_;
-};
 
 std::string EncodeUtf8(const std::u32string& text) {
   std::string out;

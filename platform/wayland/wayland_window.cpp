@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +30,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/wayland/wayland_internal.h"
-#include "platform/window_thread.h"
+#include "platform/window_table.h"
 #include "platform/windows_api.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -96,12 +95,8 @@ struct Seat {
 #endif
 };
 
-struct State {
-  std::map<HWND, std::unique_ptr<WindowRecord>> windows;  // ordered by creation
+struct State : WindowTable<WindowRecord> {
   std::map<wl_surface*, HWND> bySurface;
-  std::deque<MSG> posted;
-  bool quitForLostConnection = false;
-  std::uintptr_t nextHandle = 0x10000;
   DWORD lastTime = 0;
   HWND capture = nullptr;  // the window that took the press under way
   HWND hover = nullptr;    // the window the pointer is over, told WM_MOUSELEAVE when it leaves
@@ -117,17 +112,11 @@ State& TheState() {
 }
 
 WindowRecord* Lookup(HWND window) {
-  static WindowThread owner;
-  owner.Check();
-  auto& windows = TheState().windows;
-  auto found = windows.find(window);
-  return found != windows.end() ? found->second.get() : nullptr;
+  return TheState().Lookup(window);
 }
 
 WindowRecord* Find(HWND window) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr) ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return record;
+  return TheState().Find(window);
 }
 
 WindowRecord* BySurface(wl_surface* surface) {
@@ -155,45 +144,20 @@ int Pixels(double logical, double scale) {
 }
 
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr || record->proc == nullptr) return 0;
-  const HWND parent = record->parent;
-  const LRESULT result = record->proc(window, message, wParam, lParam);
-  if (message == WM_MOUSEWHEEL && result != 0 && parent != nullptr)
-    return Deliver(parent, message, wParam, lParam);
-  return result;
+  return TheState().Deliver(window, message, wParam, lParam);
 }
 
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   State& state = TheState();
-  state.posted.push_back(MSG{window, message, wParam, lParam, state.lastTime, POINT{0, 0}});
-}
-
-LRESULT Paint(HWND window) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr) return 0;
-  Deliver(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(record->hdc), 0);
-  return Deliver(window, WM_PAINT, 0, 0);
+  state.posted.Post(MSG{window, message, wParam, lParam, state.lastTime, POINT{0, 0}});
 }
 
 std::vector<HWND> ChildrenOf(HWND window) {
-  std::vector<HWND> children;
-  for (const auto& [handle, record] : TheState().windows)
-    if (record->parent == window) children.push_back(handle);
-  return children;
-}
-
-void SendDestroy(HWND window) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr || record->destroying) return;
-  record->destroying = true;
-  Deliver(window, WM_DESTROY, 0, 0);
-  for (HWND child : ChildrenOf(window)) SendDestroy(child);
+  return TheState().ChildrenOf(window);
 }
 
 void CollectSubtree(HWND window, std::vector<HWND>* out) {
-  out->push_back(window);
-  for (HWND child : ChildrenOf(window)) CollectSubtree(child, out);
+  TheState().CollectSubtree(window, out);
 }
 
 // --- Buffers of our own drawing.
@@ -533,11 +497,12 @@ void PostMove(const PointerTarget& target, std::uint32_t time) {
   State& state = TheState();
   if (state.capture == nullptr) Hover(target.record->handle);
   // A move right behind another of the same window folds into it, as on Windows.
-  if (!state.posted.empty() && state.posted.back().message == WM_MOUSEMOVE &&
-      state.posted.back().hwnd == target.record->handle) {
-    state.posted.back().lParam = target.position;
-    state.posted.back().wParam = ModifierFlags();
-    state.posted.back().time = time;
+  MSG* latest = state.posted.Latest();
+  if (latest != nullptr && latest->message == WM_MOUSEMOVE &&
+      latest->hwnd == target.record->handle) {
+    latest->lParam = target.position;
+    latest->wParam = ModifierFlags();
+    latest->time = time;
     return;
   }
   Post(target.record->handle, WM_MOUSEMOVE, ModifierFlags(), target.position);
@@ -822,16 +787,9 @@ void ListenToSeat() {
 
 namespace {
 
-bool LostConnectionQuitPending() {
-  return ConnectionLost() && !TheState().quitForLostConnection;
-}
-
 bool TakeLostConnectionQuit(MSG* msg) {
-  if (!LostConnectionQuitPending()) return false;
   State& state = TheState();
-  state.quitForLostConnection = true;
-  *msg = MSG{nullptr, WM_QUIT, 1, 0, state.lastTime, POINT{0, 0}};
-  return true;
+  return state.posted.TakeLostConnectionQuit(ConnectionLost(), msg, state.lastTime, POINT{0, 0});
 }
 
 }  // namespace
@@ -889,9 +847,7 @@ void RescaleWindows() {
 
 bool QuitQueued() {
   const State& state = TheState();
-  return LostConnectionQuitPending() ||
-         std::any_of(state.posted.begin(), state.posted.end(),
-                     [](const MSG& msg) { return msg.message == WM_QUIT; });
+  return state.posted.QuitQueued(ConnectionLost());
 }
 
 void SetModalSurface(wl_surface* surface, std::function<void(const BoxInput&)> sink) {
@@ -929,8 +885,7 @@ HWND WaylandBackend::CreateWindowEx(const WindowCreateParams& params) {
   State& state = TheState();
   auto record = std::make_unique<WindowRecord>();
   WindowRecord* window = record.get();
-  window->handle = reinterpret_cast<HWND>(state.nextHandle);
-  state.nextHandle += 0x10;
+  window->handle = state.NewHandle();
   window->parent = params.parent;
   window->proc = params.proc;
   window->x = params.x;
@@ -984,39 +939,28 @@ HWND WaylandBackend::CreateWindowEx(const WindowCreateParams& params) {
 }
 
 BOOL WaylandBackend::DestroyWindow(HWND window) {
-  WindowRecord* record = Find(window);
-  if (record == nullptr) return FALSE;
-  if (record->destroying) return TRUE;
-  SendDestroy(window);
-  record = Lookup(window);
-  if (record == nullptr) return TRUE;
-  std::vector<HWND> subtree;
-  CollectSubtree(window, &subtree);
   State& state = TheState();
-  if (std::find(subtree.begin(), subtree.end(), state.capture) != subtree.end())
-    state.capture = nullptr;
-  if (std::find(subtree.begin(), subtree.end(), state.hover) != subtree.end())
-    state.hover = nullptr;
-  // Children first: a subsurface goes before the surface it belongs to.
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-    WindowRecord* gone = Lookup(*it);
-    UnregisterDeviceContext(gone->hdc);
-    state.bySurface.erase(gone->surface);
-    if (state.seat.pointerSurface == gone->surface) state.seat.pointerSurface = nullptr;
-    if (state.seat.keyboardSurface == gone->surface) state.seat.keyboardSurface = nullptr;
-    if (gone->frame != nullptr) libdecor_frame_unref(gone->frame);
-    if (gone->fractional != nullptr) wp_fractional_scale_v1_destroy(gone->fractional);
-    if (gone->viewport != nullptr) wp_viewport_destroy(gone->viewport);
-    if (gone->subsurface != nullptr) wl_subsurface_destroy(gone->subsurface);
-    wl_surface_destroy(gone->surface);
-    if (gone->face != nullptr) wl_buffer_destroy(gone->face);
-  }
-  for (HWND handle : subtree) state.windows.erase(handle);
-  std::erase_if(state.posted, [&](const MSG& msg) {
-    return std::find(subtree.begin(), subtree.end(), msg.hwnd) != subtree.end();
+  return state.Destroy(window, [&](const std::vector<HWND>& subtree) {
+    if (std::find(subtree.begin(), subtree.end(), state.capture) != subtree.end())
+      state.capture = nullptr;
+    if (std::find(subtree.begin(), subtree.end(), state.hover) != subtree.end())
+      state.hover = nullptr;
+    // Children first: a subsurface goes before the surface it belongs to.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+      WindowRecord* gone = Lookup(*it);
+      UnregisterDeviceContext(gone->hdc);
+      state.bySurface.erase(gone->surface);
+      if (state.seat.pointerSurface == gone->surface) state.seat.pointerSurface = nullptr;
+      if (state.seat.keyboardSurface == gone->surface) state.seat.keyboardSurface = nullptr;
+      if (gone->frame != nullptr) libdecor_frame_unref(gone->frame);
+      if (gone->fractional != nullptr) wp_fractional_scale_v1_destroy(gone->fractional);
+      if (gone->viewport != nullptr) wp_viewport_destroy(gone->viewport);
+      if (gone->subsurface != nullptr) wl_subsurface_destroy(gone->subsurface);
+      wl_surface_destroy(gone->surface);
+      if (gone->face != nullptr) wl_buffer_destroy(gone->face);
+    }
+    if (wl_display* display = Connection()) wl_display_flush(display);
   });
-  if (wl_display* display = Connection()) wl_display_flush(display);
-  return TRUE;
 }
 
 BOOL WaylandBackend::ShowWindow(HWND window, int command) {
@@ -1095,24 +1039,19 @@ BOOL WaylandBackend::SetWindowBounds(HWND window, const RECT& bounds) {
 }
 
 HDC WaylandBackend::GetDC(HWND window) {
-  WindowRecord* record = Find(window);
-  return record != nullptr ? record->hdc : nullptr;
+  return TheState().GetDC(window);
 }
 
 int WaylandBackend::ReleaseDC(HWND window, HDC dc) {
-  WindowRecord* record = Lookup(window);
-  return record != nullptr && dc != nullptr && record->hdc == dc ? 1 : 0;
+  return TheState().ReleaseDC(window, dc);
 }
 
 BOOL WaylandBackend::RedrawWindow(HWND window) {
-  if (Find(window) == nullptr) return FALSE;
-  Paint(window);
-  return TRUE;
+  return TheState().RedrawWindow(window);
 }
 
 LRESULT WaylandBackend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Find(window) == nullptr) return 0;
-  return Deliver(window, message, wParam, lParam);
+  return TheState().SendMessage(window, message, wParam, lParam);
 }
 
 // --- Message queue.
@@ -1123,19 +1062,15 @@ BOOL WaylandBackend::PeekMessage(MSG* msg) {
     return FALSE;
   }
   State& state = TheState();
-  if (state.posted.empty() && Connection() != nullptr) DispatchMainQueue(0);
-  if (!state.posted.empty()) {
-    *msg = state.posted.front();
-    state.posted.pop_front();
-    return TRUE;
-  }
+  if (state.posted.Empty() && Connection() != nullptr) DispatchMainQueue(0);
+  if (state.posted.Take(msg)) return TRUE;
   return TakeLostConnectionQuit(msg) ? TRUE : FALSE;
 }
 
 BOOL WaylandBackend::WaitMessage() {
   State& state = TheState();
   for (;;) {
-    if (!state.posted.empty() || LostConnectionQuitPending()) return TRUE;
+    if (state.posted.Waiting(ConnectionLost())) return TRUE;
     if (Connection() == nullptr) {
       ::SetLastError(ERROR_NOT_SUPPORTED);
       return FALSE;
@@ -1145,10 +1080,7 @@ BOOL WaylandBackend::WaitMessage() {
 }
 
 LRESULT WaylandBackend::DispatchMessage(const MSG* msg) {
-  if (msg == nullptr || msg->hwnd == nullptr) return 0;
-  if (Find(msg->hwnd) == nullptr) return 0;
-  if (msg->message == WM_PAINT) return Paint(msg->hwnd);
-  return Deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return TheState().DispatchMessage(msg);
 }
 
 void WaylandBackend::PostQuitMessage(int exitCode) {

@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -190,27 +189,16 @@ bool Translate(Display* display, XEvent& event, MSG* msg) {
   }
 }
 
-// A lost connection ends the program's loop the way the end of a session does: with one
-// WM_QUIT, whose code says that the program did not end by choice.
-bool LostConnectionQuitPending() {
-  return ConnectionLost() && !TheState().quitForLostConnection;
-}
-
 bool TakeLostConnectionQuit(MSG* msg) {
-  if (!LostConnectionQuitPending()) return false;
   State& state = TheState();
-  state.quitForLostConnection = true;
-  *msg = MSG{nullptr, WM_QUIT, 1, 0, state.lastTime, state.lastPoint};
-  return true;
+  return state.posted.TakeLostConnectionQuit(ConnectionLost(), msg, state.lastTime,
+                                             state.lastPoint);
 }
 
 }  // namespace
 
 bool QuitQueued() {
-  const auto& posted = TheState().posted;
-  return LostConnectionQuitPending() ||
-         std::any_of(posted.begin(), posted.end(),
-                     [](const MSG& msg) { return msg.message == WM_QUIT; });
+  return TheState().posted.QuitQueued(ConnectionLost());
 }
 
 void TakeCaptureForBox(Display* display) {
@@ -271,11 +259,7 @@ BOOL X11Backend::PeekMessage(MSG* msg) {
     return FALSE;
   }
   State& state = TheState();
-  if (!state.posted.empty()) {
-    *msg = state.posted.front();
-    state.posted.pop_front();
-    return TRUE;
-  }
+  if (state.posted.Take(msg)) return TRUE;
   Display* display = Connection();
   if (display == nullptr) return TakeLostConnectionQuit(msg) ? TRUE : FALSE;
   while (!state.deferred.empty()) {
@@ -294,7 +278,7 @@ BOOL X11Backend::PeekMessage(MSG* msg) {
 
 BOOL X11Backend::WaitMessage() {
   State& state = TheState();
-  if (!state.posted.empty() || !state.deferred.empty() || LostConnectionQuitPending()) return TRUE;
+  if (state.posted.Waiting(ConnectionLost()) || !state.deferred.empty()) return TRUE;
   Display* display = Connection();
   if (display == nullptr) {
     // Nothing could ever arrive.
@@ -303,7 +287,7 @@ BOOL X11Backend::WaitMessage() {
   }
   while (XEventsQueued(display, QueuedAfterFlush) == 0) {
     if (Connection() == nullptr) {
-      if (LostConnectionQuitPending()) return TRUE;
+      if (state.posted.LostConnectionQuitPending(ConnectionLost())) return TRUE;
       ::SetLastError(ERROR_INVALID_HANDLE);  // the connection was lost
       return FALSE;
     }
@@ -322,15 +306,12 @@ BOOL X11Backend::WaitMessage() {
 }
 
 LRESULT X11Backend::DispatchMessage(const MSG* msg) {
-  if (msg == nullptr || msg->hwnd == nullptr) return 0;
-  if (Find(msg->hwnd) == nullptr) return 0;
-  if (msg->message == WM_PAINT) return Paint(msg->hwnd);
-  return Deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return TheState().DispatchMessage(msg);
 }
 
 void X11Backend::PostQuitMessage(int exitCode) {
   State& state = TheState();
-  state.posted.push_back(
+  state.posted.Post(
       MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, state.lastTime, state.lastPoint});
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/last_error_keeper.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_messagebox_layout.h"
@@ -130,18 +131,6 @@ RECT MessageBoxButtonRect(int boxWidth, int boxHeight) {
 }
 
 namespace {
-
-// Restores the caller's last-error code however the box ends.
-class LastErrorKeeper {
- public:
-  LastErrorKeeper() : saved_(::GetLastError()) {}
-  ~LastErrorKeeper() { ::SetLastError(saved_); }
-  LastErrorKeeper(const LastErrorKeeper&) = delete;
-  LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
-
- private:
-  DWORD saved_;
-};
 
 // A Unicode font first; "fixed" (Latin-1) is always there.
 XFontStruct* LoadBoxFont(Display* display) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/wgl_checks.h"
+#include "platform/wgl_contexts.h"
 #include "platform/windows_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_glx_internal.h"
@@ -41,14 +41,10 @@ struct Context {
 // into this file (the X error handler only records).
 std::mutex gMutex;
 std::map<int, std::vector<GLXFBConfig>> gFormats;  // by screen
-std::map<HGLRC, std::unique_ptr<Context>> gContexts;
-std::uintptr_t gNextContext = 0x20000;
+wgl::ContextTable<Context> gContexts;
 std::map<HDC, int> gSwapIntervals;           // the interval each device context's drawable has
 std::map<int, SwapControl> gSwapMechanisms;  // by screen
 int gGlxErrorBase = -1;
-
-thread_local HGLRC tCurrentContext = nullptr;
-thread_local HDC tCurrentDC = nullptr;
 
 int GlxErrorBase(Display* display) {
   if (gGlxErrorBase < 0) {
@@ -213,16 +209,12 @@ void ReadTrait(Display* display, GLXFBConfig config, FormatTrait trait, FormatTr
 }
 
 Context* FindContext(HGLRC rc) {
-  auto found = gContexts.find(rc);
-  return found == gContexts.end() ? nullptr : found->second.get();
+  return gContexts.Find(rc);
 }
 
 // Leaves no context current in this thread.
 void ReleaseCurrent(Display* display) {
-  const bool hadContext = tCurrentContext != nullptr;
-  if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
-  tCurrentContext = nullptr;
-  tCurrentDC = nullptr;
+  const bool hadContext = gContexts.ReleaseCurrent();
   if (display != nullptr && hadContext) {
     TrapXErrors([display] { glXMakeCurrent(display, None, nullptr); });
   }
@@ -429,10 +421,7 @@ HGLRC X11Backend::wglCreateContext(HDC dc) {
   context->glx = glx;
   context->config = config;
   context->screen = target->screen;
-  gNextContext += 0x10;
-  HGLRC handle = reinterpret_cast<HGLRC>(gNextContext);
-  gContexts.emplace(handle, std::move(context));
-  return handle;
+  return gContexts.Add(std::move(context));
 }
 
 BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
@@ -455,7 +444,8 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
   if (display == nullptr) {
     // After a lost connection the pair already current stays so, which needs no server: the
     // program's shut-down can still run its last handlers with its context.
-    if (ConnectionLost() && rc == tCurrentContext && dc == tCurrentDC) return TRUE;
+    if (ConnectionLost() && rc == gContexts.CurrentContext() && dc == gContexts.CurrentDC())
+      return TRUE;
     return fail(ERROR_DC_NOT_FOUND);
   }
   if (wgl::CurrentInAnotherThread(*context)) return fail(ERROR_BUSY);
@@ -471,23 +461,17 @@ BOOL X11Backend::wglMakeCurrent(HDC dc, HGLRC rc) {
     return fail(error != 0 ? WindowsErrorForXError(error, GlxErrorBase(display))
                            : ERROR_INVALID_OPERATION);
   }
-  if (tCurrentContext != rc) {
-    if (Context* previous = FindContext(tCurrentContext)) previous->current = false;
-  }
-  context->current = true;
-  context->thread = std::this_thread::get_id();
-  tCurrentContext = rc;
-  tCurrentDC = dc;
+  gContexts.SetCurrent(dc, rc, *context);
   if (!context->capabilitiesKnown) LoadCapabilities(*context);
   return TRUE;
 }
 
 HGLRC X11Backend::wglGetCurrentContext() {
-  return tCurrentContext;
+  return gContexts.CurrentContext();
 }
 
 HDC X11Backend::wglGetCurrentDC() {
-  return tCurrentDC;
+  return gContexts.CurrentDC();
 }
 
 BOOL X11Backend::wglDeleteContext(HGLRC rc) {
@@ -495,19 +479,19 @@ BOOL X11Backend::wglDeleteContext(HGLRC rc) {
   Context* context = FindContext(rc);
   if (!wgl::CheckContextToDelete(context)) return FALSE;
   Display* display = Connection();
-  if (tCurrentContext == rc) ReleaseCurrent(display);
+  if (gContexts.CurrentContext() == rc) ReleaseCurrent(display);
   if (display != nullptr) {
     GLXContext glx = context->glx;
     TrapXErrors([&] { glXDestroyContext(display, glx); });
   }
-  gContexts.erase(rc);
+  gContexts.Erase(rc);
   return TRUE;
 }
 
 PROC X11Backend::wglGetProcAddress(LPCSTR name) {
   if (!wgl::CheckProcName(name)) return nullptr;
   std::lock_guard<std::mutex> lock(gMutex);
-  Context* context = FindContext(tCurrentContext);
+  Context* context = gContexts.Current();
   if (!wgl::CheckCurrentContext(context)) return nullptr;
   if (PROC own = wgl::SwapControlProc(name)) return own;
   return wgl::DriverProc(context->capabilities.Provides(FeaturesOfGlCommand(name)),
@@ -516,16 +500,15 @@ PROC X11Backend::wglGetProcAddress(LPCSTR name) {
 
 BOOL X11Backend::wglSwapIntervalEXT(int interval) {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext)) ||
-      !wgl::CheckSwapInterval(interval)) {
+  if (!wgl::CheckCurrentContext(gContexts.Current()) || !wgl::CheckSwapInterval(interval)) {
     return FALSE;
   }
   Display* display = nullptr;
-  DeviceContext* target = UsableDeviceContext(tCurrentDC, &display);
+  DeviceContext* target = UsableDeviceContext(gContexts.CurrentDC(), &display);
   if (target == nullptr) return FALSE;
   // The control applies its interval in every frame: the one the drawable already has costs
   // nothing, so only a change reaches the driver and waits for the server's verdict.
-  auto known = gSwapIntervals.find(tCurrentDC);
+  auto known = gSwapIntervals.find(gContexts.CurrentDC());
   if (known != gSwapIntervals.end() && known->second == interval) return TRUE;
   int error = 0;
   bool applied = false;
@@ -563,17 +546,17 @@ BOOL X11Backend::wglSwapIntervalEXT(int interval) {
     }
     return FALSE;
   }
-  gSwapIntervals[tCurrentDC] = interval;
+  gSwapIntervals[gContexts.CurrentDC()] = interval;
   return TRUE;
 }
 
 int X11Backend::wglGetSwapIntervalEXT() {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (!wgl::CheckCurrentContext(FindContext(tCurrentContext))) return 0;
-  auto applied = gSwapIntervals.find(tCurrentDC);
+  if (!wgl::CheckCurrentContext(gContexts.Current())) return 0;
+  auto applied = gSwapIntervals.find(gContexts.CurrentDC());
   if (applied != gSwapIntervals.end()) return applied->second;
   Display* display = nullptr;
-  DeviceContext* target = UsableDeviceContext(tCurrentDC, &display);
+  DeviceContext* target = UsableDeviceContext(gContexts.CurrentDC(), &display);
   if (target == nullptr) return 0;
   // Nothing applied yet: what the driver does by default.
   switch (SwapMechanism(display, target->screen)) {

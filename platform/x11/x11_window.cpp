@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,36 +36,19 @@ State& TheState() {
 }
 
 WindowRecord* Lookup(HWND window) {
-  static WindowThread owner;
-  owner.Check();
-  auto& windows = TheState().windows;
-  auto found = windows.find(window);
-  return found != windows.end() ? found->second.get() : nullptr;
+  return TheState().Lookup(window);
 }
 
 WindowRecord* Find(HWND window) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr) ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return record;
+  return TheState().Find(window);
 }
 
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr || record->proc == nullptr) return 0;
-  const HWND parent = record->parent;
-  const LRESULT result = record->proc(window, message, wParam, lParam);
-  // A wheel that the window did not take goes on to its parent, as Windows' default handling
-  // does.
-  if (message == WM_MOUSEWHEEL && result != 0 && parent != nullptr)
-    return Deliver(parent, message, wParam, lParam);
-  return result;
+  return TheState().Deliver(window, message, wParam, lParam);
 }
 
 LRESULT Paint(HWND window) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr) return 0;
-  Deliver(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(record->hdc), 0);
-  return Deliver(window, WM_PAINT, 0, 0);
+  return TheState().Paint(window);
 }
 
 namespace {
@@ -158,28 +140,6 @@ void MapNative(Display* display, WindowRecord* record) {
     WaitForMatchingEvent(display, &event, &IsMapNotify, reinterpret_cast<XPointer>(&wait),
                          kMapTimeoutMs);
   }
-}
-
-std::vector<HWND> ChildrenOf(HWND window) {
-  std::vector<HWND> children;
-  for (const auto& [handle, record] : TheState().windows)
-    if (record->parent == window) children.push_back(handle);
-  return children;
-}
-
-// WM_DESTROY to the window, then to its children, depth-first, all while every X window and
-// device context still exists.
-void SendDestroy(HWND window) {
-  WindowRecord* record = Lookup(window);
-  if (record == nullptr || record->destroying) return;
-  record->destroying = true;
-  Deliver(window, WM_DESTROY, 0, 0);
-  for (HWND child : ChildrenOf(window)) SendDestroy(child);
-}
-
-void CollectSubtree(HWND window, std::vector<HWND>* out) {
-  out->push_back(window);
-  for (HWND child : ChildrenOf(window)) CollectSubtree(child, out);
 }
 
 }  // namespace
@@ -462,8 +422,7 @@ WindowRecord* RegisterWindow(Display* display, Window native, const WindowCreate
   State& state = TheState();
   auto record = std::make_unique<WindowRecord>();
   WindowRecord* window = record.get();
-  window->handle = reinterpret_cast<HWND>(state.nextHandle);
-  state.nextHandle += 0x10;
+  window->handle = state.NewHandle();
   window->parent = params.parent;
   window->native = native;
   window->proc = params.proc;
@@ -539,31 +498,18 @@ HWND X11Backend::CreateWindowEx(const WindowCreateParams& params) {
 }
 
 BOOL X11Backend::DestroyWindow(HWND window) {
-  WindowRecord* record = Find(window);
-  if (record == nullptr) return FALSE;
-  // Called again from a WM_DESTROY handler: the destruction under way finishes the job.
-  if (record->destroying) return TRUE;
-  SendDestroy(window);
-
-  record = Lookup(window);
-  if (record == nullptr) return TRUE;  // a handler destroyed it completely meanwhile
-  const Window native = record->native;
-  std::vector<HWND> subtree;
-  CollectSubtree(window, &subtree);
   State& state = TheState();
-  for (HWND handle : subtree) {
-    WindowRecord* gone = Lookup(handle);
-    UnregisterDeviceContext(gone->hdc);
-    state.byNative.erase(gone->native);
-    if (state.capture == handle) state.capture = nullptr;
-  }
-  for (HWND handle : subtree) state.windows.erase(handle);
-  std::erase_if(state.posted, [&](const MSG& msg) {
-    return std::find(subtree.begin(), subtree.end(), msg.hwnd) != subtree.end();
+  return state.Destroy(window, [&](const std::vector<HWND>& subtree) {
+    const Window native = Lookup(window)->native;
+    for (HWND handle : subtree) {
+      WindowRecord* gone = Lookup(handle);
+      UnregisterDeviceContext(gone->hdc);
+      state.byNative.erase(gone->native);
+      if (state.capture == handle) state.capture = nullptr;
+    }
+    // The X server destroys the children with their parent.
+    if (Display* display = Connection()) TrapXErrors([&] { XDestroyWindow(display, native); });
   });
-  // The X server destroys the children with their parent.
-  if (Display* display = Connection()) TrapXErrors([&] { XDestroyWindow(display, native); });
-  return TRUE;
 }
 
 BOOL X11Backend::ShowWindow(HWND window, int command) {
@@ -631,25 +577,19 @@ BOOL X11Backend::SetWindowBounds(HWND window, const RECT& bounds) {
 }
 
 HDC X11Backend::GetDC(HWND window) {
-  WindowRecord* record = Find(window);
-  return record != nullptr ? record->hdc : nullptr;
+  return TheState().GetDC(window);
 }
 
 int X11Backend::ReleaseDC(HWND window, HDC dc) {
-  // Every window owns its DC, so releasing is only a check that the pair belongs together.
-  WindowRecord* record = Lookup(window);
-  return record != nullptr && dc != nullptr && record->hdc == dc ? 1 : 0;
+  return TheState().ReleaseDC(window, dc);
 }
 
 BOOL X11Backend::RedrawWindow(HWND window) {
-  if (Find(window) == nullptr) return FALSE;
-  Paint(window);
-  return TRUE;
+  return TheState().RedrawWindow(window);
 }
 
 LRESULT X11Backend::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Find(window) == nullptr) return 0;
-  return Deliver(window, message, wParam, lParam);
+  return TheState().SendMessage(window, message, wParam, lParam);
 }
 
 }  // namespace platform::x11

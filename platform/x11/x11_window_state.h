@@ -6,12 +6,10 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <deque>
-#include <map>
-#include <memory>
 #include <unordered_map>
 
+#include "platform/window_table.h"
 #include "platform/windows_types.h"
 #include "platform/x11/x11_backend.h"
 
@@ -33,14 +31,10 @@ struct WindowRecord {
   HDC hdc = nullptr;
 };
 
-struct State {
-  std::map<HWND, std::unique_ptr<WindowRecord>> windows;  // ordered by creation
+struct State : WindowTable<WindowRecord> {
   std::unordered_map<Window, HWND> byNative;
-  std::deque<MSG> posted;
   // Events that arrived while a modal box was up and wait for the program's loop, in order.
   std::deque<XEvent> deferred;
-  bool quitForLostConnection = false;  // the WM_QUIT that a lost connection brings was taken
-  std::uintptr_t nextHandle = 0x10000;
   POINT lastPoint{0, 0};  // pointer position and time of the latest pointer event
   DWORD lastTime = 0;
   // The window that took the press under way (X's implicit grab), as far as the program has
