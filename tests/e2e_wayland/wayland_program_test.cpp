@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -299,11 +300,19 @@ TEST_F(WaylandProgramTest, OnAHiddenWorkspaceTheLoopGoesOn) {
       3000ms);
   ASSERT_TRUE(hidden.has_value()) << "sway still shows the window";
   // Two captions while hidden: the first written after the move, and one more a second later.
+  // Hidden, no frame callback comes and each swap waits its bound of 50 ms: at most 20 a second.
   const std::string shownTitle = Title(program);
   const std::string one = WaitForTitle(program, 2500ms, [&](const std::string& title) {
     return RateOf(title).has_value() && title != shownTitle;
   });
-  EXPECT_NE(one, shownTitle) << "no caption since the window was hidden";
+  if (one == shownTitle && RateOf(shownTitle).value_or(99) <= 20) {
+    // A machine loaded enough to draw the shown window no faster than that gives the same
+    // caption twice; the close below still shows that the loop goes on.
+    std::cout << "note: the shown window's rate already was the hidden one's: " << shownTitle
+              << "\n";
+  } else {
+    EXPECT_NE(one, shownTitle) << "no caption since the window was hidden";
+  }
   const std::vector<int> rates = RatesOver(program, 2500ms);
   EXPECT_FALSE(rates.empty()) << "the caption stopped while hidden";
   CloseAndExpectStatusZero(program);
