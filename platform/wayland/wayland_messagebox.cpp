@@ -152,7 +152,9 @@ void Draw(Box& box) {
     const std::u32string ok = U"OK";
     const int textWidth = box.text.Width(ok);
     const int lineHeight = box.text.LineHeight();
-    box.text.Draw(cr, ok, b.left + (w - textWidth) / 2, b.top + (h - lineHeight) / 2);
+    // On whole pixels, as the text lines are: a label half a pixel off is drawn blurred.
+    box.text.Draw(cr, ok, std::floor(b.left + (w - textWidth) / 2),
+                  std::floor(b.top + (h - lineHeight) / 2));
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
