@@ -165,6 +165,9 @@ TEST_F(DesktopProperties, ATopLevelWindowSaysWhoseItIsWhatItIsAndThatItsPlaceIsT
   HWND window = Create(70, 80, 320, 240);
   ASSERT_NE(window, nullptr);
   const Window native = Native(window);
+  // Read from another connection: only once the server has done all that the creation asked
+  // (the server may take a client's requests a few at a time, between another's).
+  XSync(platform::x11::Connection(), False);
 
   Atom type = 0;
   EXPECT_EQ(Cardinals(other_, native, "_NET_WM_PID", &type), std::vector<long>{getpid()});
