@@ -60,11 +60,15 @@ TEST(XwaylandProgramTest, ForcedToX11ItRunsThroughXwaylandAndClosesWithStatusZer
   auto fills = [&](const wayland_e2e::Reading& reading) {
     return reading.width == view->width && reading.height == view->height;
   };
-  const auto early = wayland_e2e::WaitForDigits(wayland_e2e::Compositor::kSway, 5000ms, fills);
+  // Both readings get the sanitizer's allowance: a screenshot that catches a frame half drawn is
+  // read again, and under the sanitizer each round takes long.
+  const auto early =
+      wayland_e2e::WaitForDigits(wayland_e2e::Compositor::kSway, Allowed(5000ms), fills);
   ASSERT_TRUE(early.has_value()) << "no digits filling the window on the screen";
   std::this_thread::sleep_for(300ms);
-  const auto later = wayland_e2e::WaitForDigits(wayland_e2e::Compositor::kSway, 1000ms, fills);
-  ASSERT_TRUE(later.has_value());
+  const auto later =
+      wayland_e2e::WaitForDigits(wayland_e2e::Compositor::kSway, Allowed(5000ms), fills);
+  ASSERT_TRUE(later.has_value()) << "the digits filling the window are gone";
   EXPECT_NE(early->digits, later->digits) << "the number does not count";
 
   EXPECT_TRUE(ViewOf(program, IsRateCaption).has_value()) << "no rate in the caption";
