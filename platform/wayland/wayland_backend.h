@@ -30,8 +30,8 @@ class WaylandBackend : public Backend {
   bool Ready(std::string& problem) override;
   void GetScreenSize(int* width, int* height) override;
   // 96 x the scale of the window's surface (the preferred fractional scale where the compositor
-  // offers it, else the largest integer scale of the outputs it is on); for nullptr, that of the
-  // first output.
+  // offers it, else the largest scale of the outputs it is on); for nullptr, that of the first
+  // output (fractional where the compositor offers it, from the output's layout size).
   UINT GetDisplayDpi(HWND window) override;
 
   // The kernel calls, the X11 backend's own.

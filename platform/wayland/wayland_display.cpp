@@ -24,6 +24,7 @@
 #include "platform/wayland/wayland_internal.h"
 #include "platform/windows_api.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #ifdef TALLIVOX_HAVE_XDG_DIALOG
 #include "xdg-dialog-v1-client-protocol.h"
@@ -70,6 +71,30 @@ void OnOutputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener kOutputListener = {OnOutputGeometry, OnOutputMode, OnOutputDone,
                                             OnOutputScale,    OnOutputName, OnOutputDescription};
 
+// An output's size in the layout: with its mode, the fractional scale that the compositor gives the
+// windows on it, before any surface is there to be told.
+void OnLogicalPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void OnLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+  auto* output = static_cast<Output*>(data);
+  output->logicalWidth = width;
+  output->logicalHeight = height;
+}
+// A scale changed while running: a window that has no preferred scale yet follows the output's.
+void OnLogicalDone(void*, zxdg_output_v1*) {
+  RescaleWindows();
+}
+void OnLogicalName(void*, zxdg_output_v1*, const char*) {}
+void OnLogicalDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kLogicalListener = {OnLogicalPosition, OnLogicalSize, OnLogicalDone,
+                                                  OnLogicalName, OnLogicalDescription};
+
+void ListenToLayout(Output* output) {
+  const Globals& g = gGlobals;
+  if (g.xdgOutputs == nullptr || output->logical != nullptr) return;
+  output->logical = zxdg_output_manager_v1_get_xdg_output(g.xdgOutputs, output->output);
+  zxdg_output_v1_add_listener(output->logical, &kLogicalListener, output);
+}
+
 template <class Proxy>
 Proxy* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
             std::uint32_t offered, std::uint32_t wanted) {
@@ -99,6 +124,11 @@ void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
   } else if (which == wp_fractional_scale_manager_v1_interface.name) {
     g.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
         registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+  } else if (which == zxdg_output_manager_v1_interface.name) {
+    g.xdgOutputs =
+        Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
+    // The registry may have named outputs before the manager.
+    for (Output* output : g.outputs) ListenToLayout(output);
 #ifdef TALLIVOX_HAVE_XDG_DIALOG
   } else if (which == xdg_wm_dialog_v1_interface.name) {
     g.dialog = Bind<xdg_wm_dialog_v1>(registry, name, &xdg_wm_dialog_v1_interface, version, 1);
@@ -113,6 +143,7 @@ void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
     output->name = name;
     output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
     wl_output_add_listener(output->output, &kOutputListener, output);
+    ListenToLayout(output);
     g.outputs.push_back(output);
   }
 }
@@ -122,6 +153,7 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t name) {
   for (auto it = outputs.begin(); it != outputs.end(); ++it) {
     if ((*it)->name != name) continue;
     // The surfaces' lists forget it when they hear that they left it.
+    if ((*it)->logical != nullptr) zxdg_output_v1_destroy((*it)->logical);
     wl_output_destroy((*it)->output);
     delete *it;
     outputs.erase(it);
@@ -230,6 +262,18 @@ Globals& TheGlobals() {
   return gGlobals;
 }
 
+double OutputScale(const Output& output) {
+  if (gGlobals.fractionalScale != nullptr && output.logicalWidth > 0 && output.logicalHeight > 0 &&
+      output.width > 0 && output.height > 0) {
+    // The larger sides, so that a rotated output's mode (still landscape) compares like with like;
+    // in 120ths, the fractional-scale protocol's unit.
+    const double ratio = static_cast<double>(std::max(output.width, output.height)) /
+                         std::max(output.logicalWidth, output.logicalHeight);
+    return std::lround(ratio * 120) / 120.0;
+  }
+  return output.scale;
+}
+
 bool DispatchMainQueue(int timeoutMs) {
   wl_display* display = Connection();
   if (display == nullptr) return false;
@@ -282,7 +326,7 @@ UINT WaylandBackend::GetDisplayDpi(HWND window) {
   if (window != nullptr) {
     scale = ScaleOf(window);
   } else if (Connection() != nullptr && !gGlobals.outputs.empty()) {
-    scale = gGlobals.outputs.front()->scale;
+    scale = OutputScale(*gGlobals.outputs.front());
   }
   return static_cast<UINT>(std::lround(USER_DEFAULT_SCREEN_DPI * scale));
 }

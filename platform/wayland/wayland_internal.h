@@ -19,6 +19,8 @@ struct xdg_wm_base;
 struct wp_viewporter;
 struct wp_viewport;
 struct wp_fractional_scale_manager_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 struct xdg_wm_dialog_v1;
 struct wp_cursor_shape_manager_v1;
 
@@ -26,10 +28,13 @@ namespace platform::wayland {
 
 struct Output {
   wl_output* output = nullptr;
-  std::uint32_t name = 0;  // the registry's
+  zxdg_output_v1* logical = nullptr;  // where the compositor offers xdg-output
+  std::uint32_t name = 0;             // the registry's
   int scale = 1;
   int width = 0;  // current mode, in pixels
   int height = 0;
+  int logicalWidth = 0;  // its size in the layout, from xdg-output
+  int logicalHeight = 0;
 };
 
 // What the compositor offers, bound once per connection.
@@ -43,6 +48,7 @@ struct Globals {
   xdg_wm_base* wmBase = nullptr;
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+  zxdg_output_manager_v1* xdgOutputs = nullptr;
   xdg_wm_dialog_v1* dialog = nullptr;                 // only where the build and compositor have it
   wp_cursor_shape_manager_v1* cursorShape = nullptr;  // likewise
   libdecor* decor = nullptr;
@@ -50,6 +56,10 @@ struct Globals {
 };
 // The globals of the open connection; only after Connection() has answered non-null.
 Globals& TheGlobals();
+// The scale that a window on `output` is drawn at: where the compositor offers fractional scales,
+// the output's mode over its layout size (what it will prefer for the window, known before any
+// surface exists), else its integer scale.
+double OutputScale(const Output& output);
 
 // The connection is gone: every later call that needs it fails, and the loop gets one WM_QUIT.
 void MarkConnectionLost();

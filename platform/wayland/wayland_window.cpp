@@ -240,13 +240,13 @@ double ComputeScale(const WindowRecord* record) {
   if (record->preferredScale > 0) return record->preferredScale;
   const Globals& g = TheGlobals();
   const std::vector<wl_output*> on = OutputsOf(record->handle);
-  int scale = 0;
+  double scale = 0;
   for (const Output* output : g.outputs) {
     if (std::find(on.begin(), on.end(), output->output) != on.end())
-      scale = std::max(scale, output->scale);
+      scale = std::max(scale, OutputScale(*output));
   }
-  if (scale == 0 && !g.outputs.empty()) scale = g.outputs.front()->scale;
-  return std::max(scale, 1);
+  if (scale == 0 && !g.outputs.empty()) scale = OutputScale(*g.outputs.front());
+  return std::max(scale, 1.0);
 }
 
 // The top-level window's scale may have changed: WM_DPICHANGED with the size it suggests.
