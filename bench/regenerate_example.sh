@@ -6,20 +6,24 @@
 # Only on a quiet machine: before each run it waits, up to --wait seconds (default 900), for the
 # one-minute load average to fall below 1, and refuses when it does not (--anyway runs regardless;
 # the figures then say the load they were taken at). --windows also runs the Windows benchmark
-# under Wine (about five minutes more).
+# under Wine (about five minutes more), --wayland the Wayland one on a headless sway (about
+# eight minutes more).
 #
-# usage: bench/regenerate_example.sh [--anyway] [--windows] [--wait SECONDS]  (about ten minutes)
+# usage: bench/regenerate_example.sh [--anyway] [--windows] [--wayland] [--wait SECONDS]
+#        (about ten minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 anyway=0
 windows=0
+wayland=0
 wait_s=900
-usage="usage: bench/regenerate_example.sh [--anyway] [--windows] [--wait SECONDS]"
+usage="usage: bench/regenerate_example.sh [--anyway] [--windows] [--wayland] [--wait SECONDS]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --anyway) anyway=1; shift ;;
     --windows) windows=1; shift ;;
+    --wayland) wayland=1; shift ;;
     --wait) wait_s="${2:?}"; shift 2 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
@@ -57,6 +61,10 @@ if [ "$windows" = 1 ]; then
   quiet
   bash bench/windows/run.sh
 fi
+if [ "$wayland" = 1 ]; then
+  quiet
+  bash bench/run.sh --wayland
+fi
 
 results=bench/results
 example=bench/example
@@ -66,6 +74,10 @@ for size in 604x422 1920x1080; do
   files+=("$size-distribution.png" "$size-frame-times.png"
           "against-itself-$size-distribution.png" "against-itself-$size-frame-times.png")
 done
+if [ "$wayland" = 1 ]; then
+  files+=(wayland.txt wayland.json wayland-604x422-interval1-distribution.png
+          wayland-604x422-interval0-distribution.png)
+fi
 if [ "$windows" = 1 ]; then
   files+=(windows-latest.txt windows-latest.json windows-latest-frame-times.json.gz
           windows-604x422-distribution.png windows-604x422-frame-times.png)

@@ -6,6 +6,8 @@ import json
 import math
 import os
 import random
+import shutil
+import subprocess
 import sys
 import tempfile
 import types
@@ -296,6 +298,42 @@ class WaylandMissedRefreshes(unittest.TestCase):
         self.assertEqual(even["verdict"], "met")
         doubted, _ = self.judge(1000.0, doubted=True)
         self.assertEqual(doubted["verdict"], "inconclusive")
+
+
+class ExamplePage(unittest.TestCase):
+    """bench/README.md's example blocks are what example_table.py makes of bench/example/: a
+    figure edited by hand, or files regenerated without the page, shows here."""
+
+    BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+    def make_page(self, page):
+        return subprocess.run([sys.executable, os.path.join(self.BENCH, "example_table.py"),
+                               os.path.join(self.BENCH, "example"), page],
+                              capture_output=True, text=True, timeout=60)
+
+    def test_the_page_holds_what_the_committed_files_give(self):
+        readme = os.path.join(self.BENCH, "README.md")
+        with tempfile.TemporaryDirectory() as folder:
+            page = os.path.join(folder, "README.md")
+            shutil.copy(readme, page)
+            done = self.make_page(page)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(page) as made, open(readme) as committed:
+                self.assertEqual(made.read(), committed.read(),
+                                 "run bench/example_table.py bench/example bench/README.md")
+
+    def test_a_page_without_the_wayland_block_is_refused(self):
+        with open(os.path.join(self.BENCH, "README.md")) as f:
+            text = f.read().replace("<!-- wayland example figures: end -->", "")
+        with tempfile.TemporaryDirectory() as folder:
+            page = os.path.join(folder, "README.md")
+            with open(page, "w") as f:
+                f.write(text)
+            done = self.make_page(page)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("wayland example figures", done.stderr)
+            with open(page) as f:
+                self.assertEqual(f.read(), text, "the page was written although it was refused")
 
 
 if __name__ == "__main__":
