@@ -269,7 +269,7 @@ double OutputScale(const Output& output) {
     // in 120ths, the fractional-scale protocol's unit.
     const double ratio = static_cast<double>(std::max(output.width, output.height)) /
                          std::max(output.logicalWidth, output.logicalHeight);
-    return std::lround(ratio * 120) / 120.0;
+    return std::round(ratio * 120) / 120;
   }
   return output.scale;
 }
