@@ -117,9 +117,7 @@ class WindowTable {
   // The paint that Windows' BeginPaint would start: erase with the window's DC, then paint.
   LRESULT Paint(HWND window) {
     Record* record = Lookup(window);
-    if (record == nullptr) return 0;
-    Deliver(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(record->hdc), 0);
-    return Deliver(window, WM_PAINT, 0, 0);
+    return record != nullptr ? Paint(window, *record) : 0;
   }
 
   std::vector<HWND> ChildrenOf(HWND window) const {
@@ -177,8 +175,9 @@ class WindowTable {
     return record != nullptr && dc != nullptr && record->hdc == dc ? 1 : 0;
   }
   BOOL RedrawWindow(HWND window) {
-    if (Find(window) == nullptr) return FALSE;
-    Paint(window);
+    Record* record = Find(window);
+    if (record == nullptr) return FALSE;
+    Paint(window, *record);
     return TRUE;
   }
   LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -187,12 +186,21 @@ class WindowTable {
   }
   LRESULT DispatchMessage(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) return 0;
-    if (Find(msg->hwnd) == nullptr) return 0;
-    if (msg->message == WM_PAINT) return Paint(msg->hwnd);
+    Record* record = Find(msg->hwnd);
+    if (record == nullptr) return 0;
+    if (msg->message == WM_PAINT) return Paint(msg->hwnd, *record);
     return Deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   }
 
  private:
+  // The paint, for a record just looked up (once a frame: no second lookup). The erase handler
+  // may destroy the window, so the paint looks it up again.
+  LRESULT Paint(HWND window, const Record& record) {
+    if (record.proc != nullptr)
+      record.proc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(record.hdc), 0);
+    return Deliver(window, WM_PAINT, 0, 0);
+  }
+
   WindowThread owner_;
 };
 

@@ -148,7 +148,7 @@ DeviceContext* UsableDeviceContext(HDC dc) {
     ::SetLastError(ERROR_DC_NOT_FOUND);
     return nullptr;
   }
-  Egl();
+  if (!gEglTried) Egl();
   return context;
 }
 

@@ -871,7 +871,6 @@ HWND WaylandBackend::CreateWindowEx(const WindowCreateParams& params) {
     return nullptr;
   }
   Globals& g = TheGlobals();
-  ListenToSeat();
   WindowRecord* parent = nullptr;
   if (params.parent != nullptr) {
     parent = Find(params.parent);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/last_error_keeper.h"
 #include "platform/win32/win32_sdk.h"
 #include "platform/windows_api.h"
 
@@ -223,11 +224,8 @@ void Win32Backend::PostQuitMessage(int exitCode) {
 int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::string& caption,
                              int /*x*/, int /*y*/) {
   // The system places the box; the caller's last-error code must outlive it.
-  DWORD saved = ::GetLastError();
-  int answer =
-      sdk::ShowMessageBox(Raw(owner), sdk::Utf16FromUtf8(text), sdk::Utf16FromUtf8(caption));
-  ::SetLastError(saved);
-  return answer;
+  const LastErrorKeeper keeper;
+  return sdk::ShowMessageBox(Raw(owner), sdk::Utf16FromUtf8(text), sdk::Utf16FromUtf8(caption));
 }
 void Win32Backend::GetScreenSize(int* width, int* height) {
   int screenWidth = 0;
@@ -248,10 +246,8 @@ RECT Win32Backend::FrameMargins(DWORD style, DWORD exStyle, UINT dpi) {
 }
 std::string Win32Backend::SystemErrorText(DWORD code) {
   // Looking the text up is not the caller's call: its last-error code must survive it.
-  DWORD saved = ::GetLastError();
-  std::string text = sdk::Utf8FromUtf16(sdk::ErrorText(code));
-  ::SetLastError(saved);
-  return text;
+  const LastErrorKeeper keeper;
+  return sdk::Utf8FromUtf16(sdk::ErrorText(code));
 }
 void Win32Backend::ReportStartUpFailure(const std::string& line) {
   sdk::ShowMessageBox(nullptr, sdk::Utf16FromUtf8(line), u"Tallivox", true);
