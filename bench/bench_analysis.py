@@ -351,9 +351,16 @@ def interval_over_rounds(ratios):
         return None
     logs = [math.log(r) for r in ratios]
     centre = sum(logs) / n
-    half = (T975[n - 2] if n - 1 <= len(T975) else 1.96) * statistics.stdev(logs) / math.sqrt(n)
+    half = _t_half(logs)
     return Interval(math.exp(centre), math.exp(centre - half), math.exp(centre + half),
                     f"t over {n} rounds", ratios)
+
+
+
+def _t_half(values):
+    """Half the 95% Student's t interval of the mean of two or more values."""
+    n = len(values)
+    return (T975[n - 2] if n - 1 <= len(T975) else 1.96) * statistics.stdev(values) / math.sqrt(n)
 
 
 def _blocks(values, block):
@@ -720,5 +727,5 @@ def difference_over_rounds(differences):
     if n < 2:
         return None
     centre = statistics.fmean(values)
-    half = (T975[n - 2] if n - 1 <= len(T975) else 1.96) * statistics.stdev(values) / math.sqrt(n)
+    half = _t_half(values)
     return Interval(centre, centre - half, centre + half, f"t over {n} rounds", values)

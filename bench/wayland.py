@@ -74,8 +74,8 @@ def run_one(tools, loop, key, interval, seconds, workdir, tag):
         env["TALLIVOX_BACKEND"] = "wayland"
         if interval == 0:
             env["TALLIVOX_BENCH_UNPACED"] = "1"
-    env["TALLIVOX_BENCH_LAUNCH_NS"] = str(time.monotonic_ns())
-    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    # The probe stamps the launch just before it execs, keeping the pid, as in the X11 runs.
+    process = subprocess.Popen([tools.probe, "launch", *command], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True)
     try:
         deadline = time.monotonic() + 20
@@ -123,8 +123,9 @@ def run_one(tools, loop, key, interval, seconds, workdir, tag):
             process.wait()
 
 
-def measure(tools, loop, args, say, interval, workdir):
-    """The rounds of one interval, each settled as bench.py settles them."""
+def measure(tools, loop, args, say, interval, workdir, loads):
+    """The rounds of one interval, each settled as bench.py settles them; the load average is
+    read after each round, as bench.py reads it."""
     rounds = []
     for index in range(1, args.rounds + 1):
         rnd = bench.play_round(index, SIDES, lambda key: run_one(
@@ -132,6 +133,7 @@ def measure(tools, loop, args, say, interval, workdir):
         bench.settle(rnd, SIDES, round(args.warmup * 1e9))
         bench.say_round(say, rnd, SIDES, args.warmup)
         rounds.append(rnd)
+        loads.append(os.getloadavg()[0])
     return rounds
 
 
@@ -240,9 +242,7 @@ def main():
             say()
             say(f"== interval {interval}" + (" (the program's frame callbacks answered at once "
                                               "by the trace shim)" if interval == 0 else ""))
-            measured[interval] = measure(tools, loop, args, say, interval, workdir)
-            loads.append(os.getloadavg()[0])
-    loads.append(os.getloadavg()[0])
+            measured[interval] = measure(tools, loop, args, say, interval, workdir, loads)
     cores, _, contended, doubts = bench.judge_run(say, args.rounds, measured, loads)
     report = {"meta": dict(bench.machine_meta(args.build), compositor="sway",
                            sway=bench.package_version("sway"), refresh_hz=1e6 / period_us,

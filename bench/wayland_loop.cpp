@@ -127,15 +127,16 @@ bool Pump(wl_display* display, wl_event_queue* queue, int timeout_ms) {
 // The swap before this one asked for a frame callback: waits for it, at most kFrameWaitMs.
 bool WaitForFrame(wl_display* display, wl_event_queue* queue, State* state) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
-  for (;;) {
-    if (wl_display_dispatch_queue_pending(display, queue) < 0) return false;
-    if (state->frame == nullptr) return true;
+  // Pump dispatches what it read: the queue is dispatched here only once, for what came before.
+  if (wl_display_dispatch_queue_pending(display, queue) < 0) return false;
+  while (state->frame != nullptr) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
     if (left <= 0) return true;
     if (!Pump(display, queue, static_cast<int>(left))) return false;
   }
+  return true;
 }
 
 // The program's pixel format: 24 colour bits and nothing besides, for desktop OpenGL windows; the
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
   int status = 0;
   while (!g_stop) {
     // The message step: whatever the compositor sent, without waiting.
-    if (wl_display_dispatch_pending(display) < 0 || !Pump(display, nullptr, 0)) {
+    if (!Pump(display, nullptr, 0)) {
       std::fprintf(stderr, "wayland_loop: lost the compositor\n");
       status = 1;
       break;
