@@ -348,7 +348,9 @@ class WaylandScaleTest : public WaylandProgramTest {
     Program program;
     ASSERT_TRUE(ViewOf(program).has_value()) << Said(program);
     // Drawing by then: its loop has shown a rate.
-    WaitForTitle(program, 2500ms, [](const std::string& title) { return !!RateOf(title); });
+    const std::string drawing =
+        WaitForTitle(program, 2500ms, [](const std::string& title) { return !!RateOf(title); });
+    ASSERT_TRUE(RateOf(drawing).has_value()) << "no rate in the caption: " << drawing;
     arrange(program);
     if (HasFatalFailure()) return;
     if (c.changedWhileRunning) {

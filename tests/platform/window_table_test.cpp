@@ -1,7 +1,7 @@
 // The window table and posted-message queue that the X11 and Wayland backends share, over a
-// record of the test's own: the rules of WM_QUIT (a lost connection brings exactly one, after what
-// was posted) and DestroyWindow's order, which no backend test can reach without losing its
-// display.
+// record of the test's own: the rules of WM_QUIT (a lost connection brings exactly one, and a
+// posted one outlives the windows) and DestroyWindow's order, which no backend test can reach
+// without losing its display.
 #include "platform/window_table.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 
 using platform::PostedMessages;
 
-TEST(PostedMessagesTest, ALostConnectionBringsOneQuitAfterWhatWasPosted) {
+TEST(PostedMessagesTest, ALostConnectionBringsExactlyOneQuitAndKeepsWhatWasPosted) {
   PostedMessages queue;
   const HWND window = reinterpret_cast<HWND>(0x10000);
   queue.Post(MSG{window, WM_CLOSE, 0, 0, 0, POINT{0, 0}});
@@ -29,7 +29,7 @@ TEST(PostedMessagesTest, ALostConnectionBringsOneQuitAfterWhatWasPosted) {
 
   MSG msg{};
   ASSERT_TRUE(queue.Take(&msg));
-  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE)) << "posted messages come first";
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE)) << "the posted message was lost";
   EXPECT_FALSE(queue.Take(&msg));
   EXPECT_TRUE(queue.Waiting(true));
   ASSERT_TRUE(queue.TakeLostConnectionQuit(true, &msg, 42, POINT{3, 4}));

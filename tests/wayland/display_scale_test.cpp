@@ -24,8 +24,10 @@ TEST(DisplayDpi, FollowsTheOutputsScaleBeforeAnyWindowExists) {
     UINT fractionalDpi;  // where the compositor offers fractional scales
     UINT wholeDpi;       // where it does not
   };
-  // Ends at scale 1, as the other tests expect the output.
-  const Case cases[] = {{"1.5", 144, 192}, {"2", 192, 192}, {"1.25", 120, 192}, {"1", 96, 96}};
+  // Back to 1 between the others, so that every step changes the DPI either way; ends at 1, as
+  // the other tests expect the output.
+  const Case cases[] = {{"1.5", 144, 192}, {"1", 96, 96},      {"2", 192, 192},
+                        {"1", 96, 96},     {"1.25", 120, 192}, {"1", 96, 96}};
   platform::wayland::WaylandBackend backend;
   std::string problem;
   ASSERT_TRUE(backend.Ready(problem)) << problem;

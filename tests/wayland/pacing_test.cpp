@@ -182,8 +182,10 @@ TEST_F(ShownSurface, IntervalZeroRunsFarAboveTheRefreshThatPacesIntervalOne) {
   EXPECT_LT(paced, 45.0) << "interval 1 waited out its bound: no frame callbacks, not shown";
   const double free = MedianSwapMs(0, kSwaps);
   EXPECT_LT(free * 4, paced) << "interval 0 at " << free << " ms a swap, interval 1 at " << paced;
-  // And back: interval 1 is paced again.
-  EXPECT_GE(MedianSwapMs(1, kSwaps), 12.0);
+  // And back: interval 1 is paced again, by callbacks that still come.
+  const double back = MedianSwapMs(1, kSwaps);
+  EXPECT_GE(back, 12.0) << "interval 1 is not paced again after interval 0";
+  EXPECT_LT(back, 45.0) << "back at interval 1, the swaps waited out their bound";
 }
 
 TEST_F(UnshownSurface, NegativeIntervalIsRefusedAndTheIntervalStays) {
